@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, only the build and test dependencies that are missing.
+# A machine that has them all makes no apt call, so this is cheap to run every time.
+set -euo pipefail
+
+packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get -o DPkg::Lock::Timeout=300 update -qq
+$sudo apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
