@@ -1,0 +1,48 @@
+// LineWriter: every line costs two hdfsWrite calls (the line, then its newline) and nothing
+// is buffered, so the size test before each line is all that keeps part files within bounds.
+#include "hdfs/line_writer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "hdfs/buffered_writer.h"
+#include "hdfs/connections.h"
+#include "runtime/fatal.h"
+
+const char* newLine = "\n";
+
+LineWriter::LineWriter(const char* path, hdfsFS fs, int workerId)
+    : fs(fs), path(path), workerId(workerId), partNum(0), partBytes(0), file(nullptr) {
+    nextHdl();
+}
+
+LineWriter::~LineWriter() {
+    if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
+    hdfsCloseFile(fs, file);
+}
+
+void LineWriter::nextHdl() {
+    char name[40];
+    if (workerId >= 0)
+        std::snprintf(name, sizeof name, "part_%d_%d", workerId, partNum);
+    else
+        std::snprintf(name, sizeof name, "part_%d", partNum);
+    if (partNum > 0) {
+        if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
+        hdfsCloseFile(fs, file);
+    }
+    ++partNum;
+    partBytes = 0;
+    std::string full = std::string(path) + "/" + name;
+    file = getWHandle(full.c_str(), fs);
+}
+
+void LineWriter::putLine(const char* bytes, int len) {
+    // 64-bit sum: an over-long line can already have pushed partBytes past the limit.
+    if (static_cast<long long>(partBytes) + len > PART_SIZE_LIMIT - 1) nextHdl();
+    tSize n = hdfsWrite(fs, file, bytes, len);
+    if (n == -1) fatal("Failed to write file!\n");
+    partBytes += n;
+    if (hdfsWrite(fs, file, newLine, 1) == -1) fatal("Failed to create a new line!\n");
+    partBytes += 1;
+}

@@ -1,0 +1,85 @@
+// Subprocess and file helpers for the tool tests. Arguments are single-quoted for the
+// shell, so names with spaces or quotes reach the tool unchanged.
+#include "tests/tools/tool_harness.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace tooltest {
+namespace {
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tooltest.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const TempDir& scratch, const std::string& stdin_file) {
+    const std::string out_file = scratch / ".run.out";
+    const std::string err_file = scratch / ".run.err";
+    std::string command = quote(program);
+    for (const std::string& a : args) command += " " + quote(a);
+    command += " >" + quote(out_file) + " 2>" + quote(err_file);
+    command += " <" + quote(stdin_file.empty() ? "/dev/null" : stdin_file);
+    const int raw = std::system(command.c_str());
+    RunResult r;
+    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(out_file);
+    r.err = read_file(err_file);
+    fs::remove(out_file);
+    fs::remove(err_file);
+    return r;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool exists(const std::string& path) { return fs::exists(path); }
+
+std::vector<std::string> list_dir(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace tooltest

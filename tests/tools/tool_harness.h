@@ -1,0 +1,41 @@
+// Running the tools as the user does, as subprocesses, on temporary directories: every
+// test sees the real command line, exit status, output and files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tooltest {
+
+// A fresh directory under the system temporary directory, removed with its contents.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs program with args (each passed as one argument), standard input from stdin_file
+// when given; scratch receives the captured output streams.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const TempDir& scratch, const std::string& stdin_file = "");
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+bool exists(const std::string& path);
+// Names of the entries of dir, sorted; empty when dir does not exist.
+std::vector<std::string> list_dir(const std::string& dir);
+
+}  // namespace tooltest

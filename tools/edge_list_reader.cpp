@@ -1,0 +1,101 @@
+// Edge-list parsing by hand over the line source: from_chars reads each id in place,
+// which keeps a 10-million-line file within a second or so.
+#include "tools/edge_list_reader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/line_source.h"
+
+namespace tools {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+const char* skip_blanks(const char* p, const char* end) {
+    while (p < end && is_blank(*p)) ++p;
+    return p;
+}
+
+// The field starting at p, for messages; long fields are cut.
+std::string field_text(const char* p, const char* end) {
+    const char* q = p;
+    while (q < end && !is_blank(*q) && q - p < 40) ++q;
+    return std::string(p, q);
+}
+
+// Reads one id field at *p; on success advances *p past it, otherwise describes the fault.
+bool parse_id(const char** p, const char* end, const char* which, int32_t* id, std::string* what) {
+    if (*p == end) {
+        *what = std::string("missing ") + which + " vertex id";
+        return false;
+    }
+    auto [ptr, ec] = std::from_chars(*p, end, *id);
+    if (ec == std::errc::result_out_of_range) {
+        *what = "vertex id '" + field_text(*p, end) + "' is outside the 32-bit range";
+        return false;
+    }
+    if (ec != std::errc() || (ptr < end && !is_blank(*ptr))) {
+        *what =
+            std::string("expected a ") + which + " vertex id, found '" + field_text(*p, end) + "'";
+        return false;
+    }
+    *p = ptr;
+    return true;
+}
+
+// A data line: two ids, then anything (extra columns are ignored).
+bool parse_edge(const char* p, const char* end, int32_t* src, int32_t* dst, std::string* what) {
+    if (!parse_id(&p, end, "source", src, what)) return false;
+    p = skip_blanks(p, end);
+    return parse_id(&p, end, "destination", dst, what);
+}
+
+}  // namespace
+
+bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error) {
+    const bool from_stdin = path == "-";
+    const std::string name = from_stdin ? std::string("<stdin>") : path;
+    std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    // A line holds at least 4 bytes ("1 2\n"), so this never reallocates; pages of the
+    // reservation that are not filled are never touched.
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        const size_t most = edges->src.size() + static_cast<size_t>(info.st_size) / 4 + 1;
+        edges->src.reserve(most);
+        edges->dst.reserve(most);
+    }
+    LineSource lines(file);
+    const char* begin;
+    const char* end;
+    std::string what;
+    bool ok = true;
+    while (lines.next(&begin, &end)) {
+        const char* p = skip_blanks(begin, end);
+        if (p == end || *p == '#' || *p == '%') continue;
+        int32_t src = 0, dst = 0;
+        if (!parse_edge(p, end, &src, &dst, &what)) {
+            *error = name + ":" + std::to_string(lines.line_number()) + ": " + what;
+            ok = false;
+            break;
+        }
+        edges->src.push_back(src);
+        edges->dst.push_back(dst);
+    }
+    if (ok && lines.read_error() != 0) {
+        *error = name + ": read error: " + std::strerror(lines.read_error());
+        ok = false;
+    }
+    if (!from_stdin) std::fclose(file);
+    return ok;
+}
+
+}  // namespace tools

@@ -1,0 +1,218 @@
+// make-input: writes the input part files of a PageRank job for K workers from an edge
+// list or a seeded generator. Everything is read and checked before the first file is
+// opened, so a bad argument or a bad input line leaves the output directory untouched.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/csr.h"
+#include "tools/edge_list_reader.h"
+#include "tools/generators.h"
+#include "tools/graph.h"
+#include "tools/part_writer.h"
+#include "tools/placement.h"
+#include "tools/strict_number.h"
+#include "tools/vertex_index.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: make-input (--edges FILE | --rmat N M | --uniform N M) -k K -o DIR [options]\n"
+    "\n"
+    "Writes the input part files DIR/part_0 .. DIR/part_{K-1} of a PageRank job for K\n"
+    "workers: one line per vertex, \"id bid wid<TAB>1 1 1\" and then \" vid bid wid\" for\n"
+    "each out-edge. Point DIR at the local directory standing for the job's input\n"
+    "directory, e.g. \"$HDFS_LOCAL_ROOT/pagerank/input\".\n"
+    "\n"
+    "Graph (exactly one):\n"
+    "  --edges FILE     edge list, one \"src dst\" pair of 32-bit ids per line; lines\n"
+    "                   starting with '#' or '%' and blank lines are skipped, columns\n"
+    "                   after the second are ignored; FILE \"-\" reads standard input\n"
+    "  --rmat N M       R-MAT graph (a=0.57 b=0.19 c=0.19 d=0.05): vertices 0..N-1, M edges\n"
+    "  --uniform N M    uniform random graph: vertices 0..N-1, M edges\n"
+    "  --seed S         generator seed, 0 .. 18446744073709551615 (default 1)\n"
+    "\n"
+    "Partitioning and output:\n"
+    "  -k, --workers K  number of workers, 1 .. 65536 (required)\n"
+    "  -o, --out DIR    directory of the part files, created with its parents (required)\n"
+    "  --block-size B   vertices per block, 1 .. 2147483647 (default 1000)\n"
+    "  --partition P    range: vertices by ascending id cut into K near-equal ranges\n"
+    "                   (default); hash: worker = id mod K\n"
+    "  -h, --help       show this text\n"
+    "\n"
+    "Duplicate edges and self-loops are kept. Files part_<n> with n >= K in DIR are removed.\n";
+
+constexpr int64_t kMaxId = 2147483647;
+
+enum class Source { kNone, kEdges, kRmat, kUniform };
+
+struct Options {
+    Source source = Source::kNone;
+    std::string edges_path;
+    int64_t n = 0;
+    int64_t m = 0;
+    uint64_t seed = 1;
+    bool seed_given = false;
+    int64_t workers = 0;
+    std::string out;
+    int64_t block_size = 1000;
+    tools::PartitionScheme scheme = tools::PartitionScheme::kRange;
+};
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "make-input: %s\n", message.c_str());
+    return 1;
+}
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "make-input: %s (see make-input --help)\n", message.c_str());
+    return 1;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Fills *o from argv; returns an empty string or what was wrong.
+std::string parse_args(int argc, char** argv, Options* o, bool* help) {
+    bool seen_workers = false, seen_out = false, seen_block = false, seen_partition = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : nullptr; };
+        auto need = [&](int count) {
+            return i + count < argc ? std::string()
+                                    : "option " + arg + " needs " + std::to_string(count) +
+                                          (count == 1 ? " value" : " values");
+        };
+        auto once = [&](bool* seen) {
+            if (*seen) return "option " + arg + " given twice";
+            *seen = true;
+            return std::string();
+        };
+        std::string err;
+        if (arg == "-h" || arg == "--help") {
+            *help = true;
+            return "";
+        } else if (arg == "--edges" || arg == "--rmat" || arg == "--uniform") {
+            const int count = arg == "--edges" ? 1 : 2;
+            if (!(err = need(count)).empty()) return err;
+            if (o->source != Source::kNone) return "give only one of --edges, --rmat, --uniform";
+            if (arg == "--edges") {
+                o->source = Source::kEdges;
+                o->edges_path = value(1);
+            } else {
+                o->source = arg == "--rmat" ? Source::kRmat : Source::kUniform;
+                if (!tools::parse_int_arg(value(1), 1, kMaxId, &o->n)) {
+                    return arg + ": N must be an integer from 1 to 2147483647, got '" + value(1) +
+                           "'";
+                }
+                if (!tools::parse_int_arg(value(2), 0, kMaxId, &o->m)) {
+                    return arg + ": M must be an integer from 0 to 2147483647, got '" + value(2) +
+                           "'";
+                }
+            }
+            i += count;
+        } else if (arg == "--seed") {
+            if (!(err = need(1)).empty() || !(err = once(&o->seed_given)).empty()) return err;
+            if (!tools::parse_uint64_arg(value(1), &o->seed)) {
+                return std::string(
+                           "--seed must be an integer from 0 to 18446744073709551615, "
+                           "got '") +
+                       value(1) + "'";
+            }
+            ++i;
+        } else if (arg == "-k" || arg == "--workers") {
+            if (!(err = need(1)).empty() || !(err = once(&seen_workers)).empty()) return err;
+            if (!tools::parse_int_arg(value(1), 1, 65536, &o->workers)) {
+                return arg + " must be an integer from 1 to 65536, got '" + value(1) + "'";
+            }
+            ++i;
+        } else if (arg == "-o" || arg == "--out") {
+            if (!(err = need(1)).empty() || !(err = once(&seen_out)).empty()) return err;
+            o->out = value(1);
+            if (o->out.empty()) return arg + " needs a directory name";
+            ++i;
+        } else if (arg == "--block-size") {
+            if (!(err = need(1)).empty() || !(err = once(&seen_block)).empty()) return err;
+            if (!tools::parse_int_arg(value(1), 1, kMaxId, &o->block_size)) {
+                return "--block-size must be an integer from 1 to 2147483647, got '" +
+                       std::string(value(1)) + "'";
+            }
+            ++i;
+        } else if (arg == "--partition") {
+            if (!(err = need(1)).empty() || !(err = once(&seen_partition)).empty()) return err;
+            const std::string p = value(1);
+            if (p == "range") {
+                o->scheme = tools::PartitionScheme::kRange;
+            } else if (p == "hash") {
+                o->scheme = tools::PartitionScheme::kHash;
+            } else {
+                return "--partition must be 'range' or 'hash', got '" + p + "'";
+            }
+            ++i;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else {
+            return "unexpected argument '" + arg + "'";
+        }
+    }
+    if (o->source == Source::kNone) return "no graph given: use --edges, --rmat or --uniform";
+    if (o->seed_given && o->source == Source::kEdges) {
+        return "--seed applies only to --rmat and --uniform";
+    }
+    if (!seen_workers) return "missing -k/--workers";
+    if (!seen_out) return "missing -o/--out";
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    Options o;
+    bool help = false;
+    const std::string bad = parse_args(argc, argv, &o, &help);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!bad.empty()) return usage_error(bad);
+
+    tools::Graph g;
+    if (o.source == Source::kEdges) {
+        tools::RawEdges raw;
+        std::string error;
+        if (!tools::read_edge_list(o.edges_path, &raw, &error)) return fail(error);
+        g = tools::index_vertices(std::move(raw));
+        if (g.ids.size() > static_cast<size_t>(kMaxId)) {
+            return fail("more than 2147483647 distinct vertices");
+        }
+    } else {
+        const auto n = static_cast<int32_t>(o.n);
+        const auto m = static_cast<uint64_t>(o.m);
+        g = o.source == Source::kRmat ? tools::generate_rmat(n, m, o.seed)
+                                      : tools::generate_uniform(n, m, o.seed);
+    }
+    const double build_seconds = seconds_since(start);
+
+    const tools::Csr csr = tools::build_csr(g);
+    const tools::Placement placement = tools::place_vertices(
+        g.ids, static_cast<int32_t>(o.workers), static_cast<int32_t>(o.block_size), o.scheme);
+    const tools::WriteResult written = tools::write_part_files(o.out, g, csr, placement);
+    if (!written.ok) return fail(written.error);
+
+    const double total_seconds = seconds_since(start);
+    const std::string stale =
+        written.stale_removed > 0
+            ? ", removed " + std::to_string(written.stale_removed) + " stale part files"
+            : "";
+    std::printf(
+        "make-input: %zu vertices, %zu edges, %d workers, %d blocks -> %s/part_* in %.2f s "
+        "(%s %.2f s, partition and write %.2f s)%s\n",
+        g.ids.size(), g.src.size(), placement.workers, placement.blocks, o.out.c_str(),
+        total_seconds, o.source == Source::kEdges ? "read" : "generate", build_seconds,
+        total_seconds - build_seconds, stale.c_str());
+    return 0;
+}
