@@ -11,6 +11,7 @@
 
 #include "engine/combiner.h"
 #include "engine/id_map.h"
+#include "engine/radix_sort.h"
 #include "engine/run_state_access.h"
 #include "runtime/all_to_all.h"
 #include "runtime/control_bits.h"
@@ -51,7 +52,7 @@ public:
     void combine() {
         Combiner<MessageT>* c = installed_combiner();
         if (c == nullptr) return;
-        for (OutList& list : outboxes) combine_list(list, c);
+        for (OutList& list : outboxes) combine_list(list, c, sort_scratch);
     }
 
     long long count_outgoing() const {
@@ -87,11 +88,14 @@ private:
             return item->bid;
     }
 
+    // Spare storage for the radix sort, kept across supersteps.
+    OutList sort_scratch;
+
     // Sorts by target and folds each run of equal targets into its first message, in
     // place: the list keeps its storage.
-    static void combine_list(OutList& list, Combiner<MessageT>* c) {
+    static void combine_list(OutList& list, Combiner<MessageT>* c, OutList& scratch) {
         if (list.size() < 2) return;
-        std::sort(list.begin(), list.end());
+        sort_by_key(list, scratch);
         size_t kept = 0;
         for (size_t i = 1; i < list.size(); i++) {
             if (list[i].key == list[kept].key) {

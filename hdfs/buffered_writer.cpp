@@ -1,0 +1,64 @@
+// The buffered part-file writer. Text collects in one vector whose capacity survives every
+// spill; a spill is one hdfsWrite of all of it, and only the owner's spillIfFull starts one,
+// so the multi-file writer never splits an appended text across part files.
+#include "hdfs/buffered_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hdfs/connections.h"
+#include "runtime/fatal.h"
+
+BufferedWriter::BufferedWriter(const char* path, hdfsFS fs)
+    : fs(fs), path(path), workerId(-1), partNum(0), file(nullptr) {
+    file = getWHandle(path, fs);
+}
+
+BufferedWriter::BufferedWriter(const char* path, hdfsFS fs, int workerId)
+    : fs(fs), path(path), workerId(workerId), partNum(0), file(nullptr) {
+    nextHdl();
+}
+
+BufferedWriter::~BufferedWriter() {
+    // Also a write of 0 bytes, so that the last part file is written like the others.
+    if (hdfsWrite(fs, file, pending.data(), static_cast<tSize>(pending.size())) == -1)
+        fatal("Failed to write file!\n");
+    pending.clear();
+    if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
+    hdfsCloseFile(fs, file);
+    std::vector<char>().swap(pending);
+}
+
+void BufferedWriter::append(const char* text) { append(text, static_cast<int>(std::strlen(text))); }
+
+void BufferedWriter::append(const char* bytes, int len) {
+    pending.insert(pending.end(), bytes, bytes + len);
+}
+
+void BufferedWriter::spillIfFull() {
+    if (pending.size() <= static_cast<size_t>(PART_SIZE_LIMIT - 1)) return;
+    if (hdfsWrite(fs, file, pending.data(), static_cast<tSize>(pending.size())) == -1)
+        fatal("Failed to write file!\n");
+    pending.clear();
+    if (workerId != -1) nextHdl();
+}
+
+void BufferedWriter::nextHdl() {
+    char name[32];
+    if (workerId < 0)
+        std::snprintf(name, sizeof name, "part_%d", partNum);
+    else
+        std::snprintf(name, sizeof name, "part_%d_%d", workerId, partNum);
+    if (partNum > 0) {
+        if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
+        hdfsCloseFile(fs, file);
+    }
+    partNum++;
+    size_t size = std::strlen(path) + std::strlen(name) + 2;
+    char* full = static_cast<char*>(std::malloc(size));
+    if (full == nullptr) fatal("Out of memory: cannot name a part file of %s!\n", path);
+    std::snprintf(full, size, "%s/%s", path, name);
+    file = getWHandle(full, fs);
+    std::free(full);
+}

@@ -1,0 +1,83 @@
+// The chunked line reader. The newline search is memchr over the unconsumed part of the
+// chunk, and each line's bytes are copied once, into lineBuf. A read shorter than a chunk is
+// the end of the file, so the reader never reads past it.
+#include "hdfs/line_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/fatal.h"
+
+LineReader::LineReader(hdfsFS fs, hdfsFile file)
+    : chunkPos(0),
+      chunkLen(0),
+      fs(fs),
+      file(file),
+      lastChunk(false),
+      lineBuf(nullptr),
+      lineLen(0),
+      lineCap(LINE_BUF_INITIAL) {
+    fill();
+    lineBuf = static_cast<char*>(std::malloc(lineCap));
+    if (lineBuf == nullptr)
+        fatal("Out of memory: cannot allocate a %d-byte line buffer!\n", lineCap);
+}
+
+LineReader::~LineReader() { std::free(lineBuf); }
+
+void LineReader::fill() {
+    int n = hdfsRead(fs, file, chunk, READ_CHUNK_SIZE);
+    if (n < 0) fatal("Read Failure!\n");
+    chunkLen = n;
+    chunkPos = 0;
+    if (n < READ_CHUNK_SIZE) lastChunk = true;
+}
+
+// Keeps at least one free byte behind the line for lineText's NUL. The length test is done
+// in 64 bits, before any doubling, so neither lineLen nor lineCap can overflow.
+void LineReader::appendLine(const char* bytes, int k) {
+    long long need = static_cast<long long>(lineLen) + k;
+    if (need >= lineCap) {
+        if (need >= LINE_LEN_LIMIT)
+            fatal("Line too long: a line must be shorter than %d bytes!\n", LINE_LEN_LIMIT);
+        int cap = lineCap;
+        while (need >= cap) cap *= 2;
+        char* grown = static_cast<char*>(std::realloc(lineBuf, cap));
+        if (grown == nullptr)
+            fatal("Out of memory: cannot grow the line buffer to %d bytes!\n", cap);
+        lineBuf = grown;
+        lineCap = cap;
+    }
+    std::memcpy(lineBuf + lineLen, bytes, k);
+    lineLen += k;
+}
+
+void LineReader::nextLine() {
+    lineLen = 0;
+    if (chunkPos == chunkLen) {
+        eof = true;
+        return;
+    }
+    eof = false;
+    for (;;) {
+        const char* start = chunk + chunkPos;
+        const char* newline =
+            static_cast<const char*>(std::memchr(start, '\n', chunkLen - chunkPos));
+        if (newline != nullptr) {
+            appendLine(start, static_cast<int>(newline - start));
+            chunkPos = static_cast<int>(newline - chunk) + 1;
+            // A chunk-final newline: read on now, so that the end shows at the next call.
+            if (chunkPos == chunkLen && !lastChunk) fill();
+            return;
+        }
+        appendLine(start, chunkLen - chunkPos);
+        chunkPos = chunkLen;
+        if (lastChunk) return;  // the last line of a file without a final newline
+        fill();
+    }
+}
+
+char* LineReader::lineText() {
+    lineBuf[lineLen] = '\0';
+    return lineBuf;
+}

@@ -1,0 +1,88 @@
+// Open files of the stand-in: a POSIX descriptor each, written through with no buffer of
+// our own, so another handle or process sees the bytes at once and hdfsFlush has nothing
+// to do. hdfsRead loops over short POSIX reads: libhdfs fills the buffer unless the file ends.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fault_points.h"
+#include "local_fs.h"
+
+extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*bufferSize*/,
+                                 short /*replication*/, tSize /*blocksize*/) {
+    if (hdfs_fault_hit(HdfsOp::Open)) return nullptr;
+    std::string local, name;
+    if (!resolvePath(fs, path, &local, &name)) return nullptr;
+    int fd = -1;
+    bool writing = false;
+    switch (flags & O_ACCMODE) {
+        case O_RDONLY: {
+            // The creation flag is ignored, as libhdfs does: a missing file stays missing.
+            fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st;
+            if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+                close(fd);
+                errno = EISDIR;
+                return nullptr;
+            }
+            break;
+        }
+        case O_WRONLY: {
+            writing = true;
+            if (!makeParents(local)) return nullptr;
+            int mode = (flags & O_APPEND) ? O_APPEND : O_TRUNC;
+            fd = open(local.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644);
+            break;
+        }
+        default:  // O_RDWR: not offered by HDFS
+            errno = ENOTSUP;
+            return nullptr;
+    }
+    if (fd < 0) return nullptr;
+    return new hdfsFile_internal{fd, writing};
+}
+
+extern "C" int hdfsCloseFile(hdfsFS /*fs*/, hdfsFile file) {
+    if (file == nullptr) return -1;
+    int rc = close(file->fd);
+    delete file;
+    return rc == 0 ? 0 : -1;
+}
+
+extern "C" tSize hdfsRead(hdfsFS /*fs*/, hdfsFile file, void* buffer, tSize length) {
+    if (hdfs_fault_hit(HdfsOp::Read)) return -1;
+    if (file == nullptr || file->writing || length < 0) return -1;
+    char* out = static_cast<char*>(buffer);
+    tSize done = 0;
+    while (done < length) {
+        ssize_t n = read(file->fd, out + done, length - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<tSize>(n);
+    }
+    return done;
+}
+
+extern "C" tSize hdfsWrite(hdfsFS /*fs*/, hdfsFile file, const void* buffer, tSize length) {
+    if (hdfs_fault_hit(HdfsOp::Write)) return -1;
+    if (file == nullptr || !file->writing || length < 0) return -1;
+    const char* in = static_cast<const char*>(buffer);
+    tSize done = 0;
+    while (done < length) {
+        ssize_t n = write(file->fd, in + done, length - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        done += static_cast<tSize>(n);
+    }
+    return done;
+}
+
+extern "C" int hdfsFlush(hdfsFS /*fs*/, hdfsFile file) {
+    if (hdfs_fault_hit(HdfsOp::Flush)) return -1;
+    return (file != nullptr && file->writing) ? 0 : -1;
+}

@@ -1,0 +1,86 @@
+// Connections of the stand-in and the mapping of HDFS paths into its namespace directory.
+// The root is made absolute on connect, so a later chdir of the process changes nothing.
+#include "local_fs.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool makeDirectories(const std::string& dir) {
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos;
+         slash = dir.find('/', slash + 1)) {
+        std::string prefix = dir.substr(0, slash);
+        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    return isDirectory(dir);
+}
+
+bool makeParents(const std::string& file) {
+    size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    return makeDirectories(file.substr(0, slash));
+}
+
+bool resolvePath(hdfsFS fs, const char* path, std::string* local, std::string* name) {
+    if (fs == nullptr || path == nullptr || *path == '\0') {
+        errno = EINVAL;
+        return false;
+    }
+    if (!fs->cluster) {
+        *local = path;
+        *name = path;
+        return true;
+    }
+    std::vector<std::string> parts;
+    std::string p(path);
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        std::string part = p.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) {
+                errno = ENOENT;
+                return false;
+            }
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    name->clear();
+    for (const std::string& part : parts) *name += "/" + part;
+    *local = fs->root + *name;
+    if (name->empty()) *name = "/";
+    return true;
+}
+
+extern "C" hdfsFS hdfsConnect(const char* nn, tPort /*port*/) {
+    if (nn == nullptr) return new hdfs_internal{false, std::string()};
+    const char* env = getenv("HDFS_LOCAL_ROOT");
+    std::string root = (env != nullptr && *env != '\0') ? env : "hdfs-local";
+    if (!makeDirectories(root)) return nullptr;
+    char absolute[PATH_MAX];
+    if (realpath(root.c_str(), absolute) == nullptr) return nullptr;
+    return new hdfs_internal{true, absolute};
+}
+
+extern "C" int hdfsDisconnect(hdfsFS fs) {
+    if (fs == nullptr) return -1;
+    delete fs;
+    return 0;
+}

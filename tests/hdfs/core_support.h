@@ -1,0 +1,50 @@
+// Shared by the tests of the stand-in and the core file layer: a fresh namespace per test
+// (HDFS_LOCAL_ROOT on a mkdtemp directory, removed afterwards), fault counters reset, and
+// small helpers to look at the local files behind it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <hdfs.h>
+#include <hdfs_faults.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class NamespaceTest : public ::testing::Test {
+  protected:
+    std::string base;  // removed in TearDown
+    std::string root;  // the namespace: HDFS path /x is root + "/x"
+
+    void SetUp() override {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/hdfs-core-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        base = pattern;
+        root = base + "/ns";
+        setenv("HDFS_LOCAL_ROOT", root.c_str(), 1);
+        hdfs_faults_reset();
+    }
+    void TearDown() override {
+        hdfs_faults_reset();
+        unsetenv("HDFS_LOCAL_ROOT");
+        std::filesystem::remove_all(base);
+    }
+
+    std::string local(const std::string& hdfsPath) const { return root + hdfsPath; }
+
+    static void writeFile(const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+};
