@@ -1,0 +1,381 @@
+// The program `run` end to end under mpiexec: generated graphs against the sequential
+// reference (ranks, supersteps, message totals, counts), one graph on 1 and on 4 workers,
+// the exact report of a small job, and a malformed input line ending the whole job.
+// The worker count of the reference runs comes from PAGERANK_E2E_WORKERS.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/job_runner.h"
+#include "tests/pagerank/reference_pagerank.h"
+#include "tests/pagerank/test_graph.h"
+
+namespace {
+
+using e2e::ProgramRun;
+using e2e::RankLine;
+using e2e::Store;
+
+int workers_from_environment() {
+    const char* k = std::getenv("PAGERANK_E2E_WORKERS");
+    return k ? std::atoi(k) : 1;
+}
+
+std::string describe(const ProgramRun& run) {
+    return "exit status " + std::to_string(run.status) + "\n--- stdout:\n" + run.out +
+           "--- stderr:\n" + run.err;
+}
+
+struct Report {
+    std::map<int, std::string> load_paths;  // worker -> path named in its load line
+    int load_lines = 0;
+    int blocks = -1, vertices = -1;
+    std::vector<int> supersteps;
+    std::vector<long long> vmsgs;
+};
+
+Report parse_report(const std::string& out) {
+    const char* load = R"re(Worker ([0-9]+): "(.*)" loaded)re";
+    const char* counts = R"(\* #[{]blocks[}] = ([0-9]+), #[{]vertices[}] = ([0-9]+))";
+    const char* step = R"(Superstep ([0-9]+) done\. Time elapsed: [^ ]+ seconds)";
+    const char* vmsgs = R"(#vmsgs: ([0-9]+))";
+    Report r;
+    std::vector<std::string> m;
+    for (const std::string& line : e2e::split_lines(out)) {
+        if (e2e::full_match(line, load, &m)) {
+            r.load_lines++;
+            r.load_paths[std::stoi(m[1])] = m[2];
+        } else if (e2e::full_match(line, counts, &m)) {
+            r.blocks = std::stoi(m[1]);
+            r.vertices = std::stoi(m[2]);
+        } else if (e2e::full_match(line, step, &m)) {
+            r.supersteps.push_back(std::stoi(m[1]));
+        } else if (e2e::full_match(line, vmsgs, &m)) {
+            r.vmsgs.push_back(std::stoll(m[1]));
+        }
+    }
+    return r;
+}
+
+// Reads every worker's output part file; each must list the worker's vertices in load
+// order. Returns the rank texts by id.
+std::map<int, std::string> read_ranks(const Store& store, const prtest::PartitionedGraph& g) {
+    std::map<int, std::string> ranks;
+    const std::map<std::string, std::string> files = store.output_files();
+    for (int w = 0; w < g.workers(); w++) {
+        const std::string name = "part_" + std::to_string(w);
+        auto file = files.find(name);
+        if (file == files.end()) {
+            ADD_FAILURE() << "no output file " << name;
+            continue;
+        }
+        std::vector<RankLine> lines;
+        std::string why;
+        if (!e2e::parse_output(file->second, lines, why)) {
+            ADD_FAILURE() << name << ": " << why;
+            continue;
+        }
+        const std::vector<prtest::PartVertex>& part = g.parts[w];
+        EXPECT_EQ(lines.size(), part.size()) << name;
+        for (size_t i = 0; i < lines.size() && i < part.size(); i++) {
+            EXPECT_EQ(lines[i].id, part[i].id) << name << " line " << i + 1;
+            ranks[lines[i].id] = lines[i].rank;
+        }
+    }
+    return ranks;
+}
+
+// Every printed rank is the rank of a value within 1e-12 of the reference's.
+void expect_ranks_match(const std::map<int, std::string>& ranks, const prtest::ReferenceRun& ref) {
+    int wrong = 0;
+    double sum = 0.0;
+    for (const auto& [id, text] : ranks) {
+        sum += std::strtod(text.c_str(), nullptr);
+        if (!e2e::rank_text_matches(text, ref.rank.at(id), 1e-12) && wrong++ < 5)
+            ADD_FAILURE() << "vertex " << id << ": printed " << text << ", reference "
+                          << ref.rank.at(id);
+    }
+    EXPECT_EQ(wrong, 0) << "ranks off the reference";
+    // Each printed rank is rounded to 7 significant digits.
+    EXPECT_NEAR(sum, ref.rank_sum, 1e-6);
+}
+
+prtest::GraphShape shape(int vertices, bool skewed, double missing, uint64_t seed) {
+    prtest::GraphShape s;
+    s.vertices = vertices;
+    s.skewed = skewed;
+    s.missing_targets = missing;
+    s.seed = seed;
+    return s;
+}
+
+struct GraphCase {
+    const char* what;
+    prtest::GraphShape shape;
+};
+
+TEST(Reference, GeneratedGraphsMatch) {
+    const int k = workers_from_environment();
+    prtest::GraphShape dense = shape(2500, true, 0.0, 32);
+    dense.max_out_degree = 12;
+    const GraphCase cases[] = {
+        {"uniform, dangling vertices, duplicate edges, self-loops", shape(1500, false, 0.0, 31)},
+        {"skewed towards hubs", dense},
+        {"edges to ids nobody holds", shape(800, false, 0.03, 33)},
+    };
+    for (const GraphCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const prtest::PartitionedGraph g =
+            prtest::partition(prtest::make_graph(c.shape), k, c.shape.seed + 1);
+        const prtest::ReferenceRun ref = prtest::reference_pagerank(g);
+        ASSERT_GT(ref.stop_margin, 1e-9) << "the stopping step is fragile: pick another seed";
+
+        Store store;
+        store.write_input(g);
+        const ProgramRun run = store.run(k);
+        ASSERT_EQ(run.status, 0) << describe(run);
+        ASSERT_FALSE(run.timed_out);
+
+        const Report report = parse_report(run.out);
+        EXPECT_EQ(report.load_lines, k);
+        for (int w = 0; w < k; w++)
+            EXPECT_EQ(report.load_paths.count(w) ? report.load_paths.at(w) : "",
+                      "/pagerank/input/part_" + std::to_string(w));
+        EXPECT_EQ(report.blocks, g.block_count());
+        EXPECT_EQ(report.vertices, g.vertex_count());
+        std::vector<int> steps;
+        for (int s = 1; s <= ref.halting_step; s++) steps.push_back(s);
+        EXPECT_EQ(report.supersteps, steps);
+        EXPECT_EQ(report.vmsgs, ref.vmsgs) << "#vmsgs per superstep, after combining";
+
+        const std::map<int, std::string> ranks = read_ranks(store, g);
+        EXPECT_EQ(static_cast<int>(ranks.size()), g.vertex_count());
+        expect_ranks_match(ranks, ref);
+        if (g.every_target_exists)
+            EXPECT_NEAR(ref.rank_sum, 1.0, 1e-12);
+        else
+            EXPECT_LT(ref.rank_sum, 1.0 - 1e-3) << "the lost shares should show";
+    }
+}
+
+TEST(Partitioning, OneAndFourWorkersGiveTheSameRanks) {
+    const prtest::Graph graph = prtest::make_graph(shape(2000, true, 0.0, 41));
+    const prtest::PartitionedGraph one = prtest::partition(graph, 1, 42);
+    const prtest::PartitionedGraph four = prtest::partition(graph, 4, 43);
+    const prtest::ReferenceRun ref = prtest::reference_pagerank(one);
+    ASSERT_GT(ref.stop_margin, 1e-9);
+
+    std::map<int, std::string> ranks[2];
+    std::vector<int> steps[2];
+    const prtest::PartitionedGraph* graphs[2] = {&one, &four};
+    for (int i = 0; i < 2; i++) {
+        Store store;
+        store.write_input(*graphs[i]);
+        const ProgramRun run = store.run(graphs[i]->workers());
+        ASSERT_EQ(run.status, 0) << describe(run);
+        ranks[i] = read_ranks(store, *graphs[i]);
+        steps[i] = parse_report(run.out).supersteps;
+    }
+    EXPECT_EQ(steps[0], steps[1]);
+    ASSERT_EQ(ranks[0].size(), ranks[1].size());
+    int differing = 0;
+    for (const auto& [id, text] : ranks[0]) {
+        const std::string& other = ranks[1][id];
+        // The printed texts may differ only where the value sits on a rounding boundary.
+        if (text != other && !(e2e::rank_text_matches(text, ref.rank.at(id), 1e-12) &&
+                               e2e::rank_text_matches(other, ref.rank.at(id), 1e-12)))
+            if (differing++ < 5)
+                ADD_FAILURE() << "vertex " << id << ": " << text << " on 1 worker, " << other
+                              << " on 4";
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// Four vertices, each pointing at all four (itself included), on workers 0, 0, 1 and 2;
+// worker 3 has an empty part file. The ranks stay 1/4, so the job settles in superstep 3
+// and halts in 4. Combining folds the two shares that worker 0 sends to each target:
+// 12 messages per update instead of 16.
+TEST(Report, ExactStdoutOfASmallJob) {
+    prtest::PartitionedGraph g;
+    g.parts.resize(4);
+    const int wid[] = {0, 0, 1, 2};
+    for (int i = 0; i < 4; i++) {
+        prtest::PartVertex v{10 + i, 20 + i, wid[i], 0.5, 2.0, 1, {}};
+        for (int j = 0; j < 4; j++) v.edges.push_back({10 + j, 20 + j, wid[j]});
+        g.parts[wid[i]].push_back(v);
+    }
+    Store store;
+    store.write_input(g, false);
+    const ProgramRun run = store.run(4);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(run.err, "");
+
+    // Only the master's own lines keep their order in mpiexec's merged output: it forwards
+    // each process's stream on its own, so another worker's load line, though flushed
+    // before the load barrier, may show up anywhere. Those are checked as a set.
+    std::vector<std::string> lines;
+    std::multiset<std::string> other_loads;
+    const char* other_load = "Worker [1-9][0-9]*: .*";
+    for (const std::string& line : e2e::split_lines(run.out)) {
+        if (e2e::full_match(line, other_load))
+            other_loads.insert(line);
+        else
+            lines.push_back(line);
+    }
+    const std::multiset<std::string> expected_loads = {
+        R"(Worker 1: "/pagerank/input/part_1" loaded)",
+        R"(Worker 2: "/pagerank/input/part_2" loaded)",
+        R"(Worker 3: "/pagerank/input/part_3" loaded)"};
+    EXPECT_EQ(other_loads, expected_loads);
+
+    const std::string fixed = R"( : [0-9]+\.[0-9]{6} seconds)";                // "%s : %f seconds"
+    const std::string general = R"([0-9]+(\.[0-9]+)?(e[-+][0-9]+)? seconds)";  // ostream's default
+    const std::vector<std::string> expected = {
+        R"re(Worker 0: "/pagerank/input/part_0" loaded)re",
+        "Load Time" + fixed,
+        R"(\* #[{]blocks[}] = 4, #[{]vertices[}] = 4)",
+        "Superstep 1 done\\. Time elapsed: " + general,
+        "#vmsgs: 0",
+        "Superstep 2 done\\. Time elapsed: " + general,
+        "#vmsgs: 12",
+        "Superstep 3 done\\. Time elapsed: " + general,
+        "#vmsgs: 12",
+        "Superstep 4 done\\. Time elapsed: " + general,
+        "#vmsgs: 0",
+        "Communication Time" + fixed,
+        "- Serialization Time" + fixed,
+        "- Transfer Time" + fixed,
+        "Total Computational Time" + fixed,
+        "Dump Time" + fixed,
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << run.out;
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_TRUE(e2e::full_match(lines[i], expected[i]))
+            << "master's line " << i + 1 << ": \"" << lines[i] << "\", expected /" << expected[i]
+            << "/";
+
+    const std::map<std::string, std::string> files = store.output_files();
+    const std::map<std::string, std::string> expected_files = {
+        {"part_0", "10 \t 2.500000e-01\n11 \t 2.500000e-01\n"},
+        {"part_1", "12 \t 2.500000e-01\n"},
+        {"part_2", "13 \t 2.500000e-01\n"},
+        {"part_3", ""},
+    };
+    EXPECT_EQ(files, expected_files);
+}
+
+#ifdef MAKE_INPUT_PROGRAM
+// Reads part files back into a graph, to learn how make-input placed the vertices.
+prtest::PartitionedGraph read_parts(const std::string& dir, int workers) {
+    prtest::PartitionedGraph g;
+    g.parts.resize(workers);
+    for (int w = 0; w < workers; w++) {
+        std::ifstream in(dir + "/part_" + std::to_string(w));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            prtest::PartVertex v{};
+            fields >> v.id >> v.bid >> v.wid >> v.factor_a >> v.factor_b >> v.factor_n;
+            for (prtest::OutEdge e; fields >> e.vid >> e.bid >> e.wid;) v.edges.push_back(e);
+            g.parts[w].push_back(v);
+        }
+    }
+    return g;
+}
+
+// A second way in: the same kind of graph as an edge list, turned into part files by the
+// project's make-input, then run and checked against the reference on what it wrote.
+TEST(MakeInput, EdgeListJobMatchesTheReference) {
+    const int k = workers_from_environment();
+    prtest::GraphShape s = shape(1200, true, 0.0, 61);
+    const prtest::Graph graph = prtest::make_graph(s);
+    std::multiset<std::pair<int, int>> edges;
+    std::set<int> ids;
+    std::string list = "# src dst\n";
+    for (int i = 0; i < graph.vertex_count(); i++)
+        for (int t : graph.out[i]) {
+            edges.insert({graph.ids[i], graph.ids[t]});
+            ids.insert(graph.ids[i]);
+            ids.insert(graph.ids[t]);
+            list += std::to_string(graph.ids[i]) + " " + std::to_string(graph.ids[t]) + "\n";
+        }
+
+    Store store;
+    const std::string edge_file = store.root() + "/../edges.txt";
+    std::ofstream(edge_file) << list;
+    const std::string input_dir = store.root() + "/pagerank/input";
+    const ProgramRun made =
+        e2e::run_command({MAKE_INPUT_PROGRAM, "--edges", edge_file, "-k", std::to_string(k), "-o",
+                          input_dir, "--block-size", "7", "--partition", "hash"});
+    ASSERT_EQ(made.status, 0) << describe(made);
+
+    const prtest::PartitionedGraph g = read_parts(input_dir, k);
+    // The part files hold the edge list's graph: every id once, every edge as listed.
+    std::set<int> listed;
+    std::multiset<std::pair<int, int>> written;
+    for (const auto& part : g.parts)
+        for (const prtest::PartVertex& v : part) {
+            EXPECT_TRUE(listed.insert(v.id).second) << "vertex " << v.id << " written twice";
+            for (const prtest::OutEdge& e : v.edges) written.insert({v.id, e.vid});
+        }
+    EXPECT_EQ(listed, ids);
+    EXPECT_EQ(written, edges);
+
+    const prtest::ReferenceRun ref = prtest::reference_pagerank(g);
+    ASSERT_GT(ref.stop_margin, 1e-9);
+    const ProgramRun run = store.run(k);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(parse_report(run.out).vmsgs, ref.vmsgs);
+    expect_ranks_match(read_ranks(store, g), ref);
+    EXPECT_NEAR(ref.rank_sum, 1.0, 1e-12);
+}
+#endif
+
+struct BadInput {
+    const char* what;
+    std::string line;     // replaces line 3 of worker 2's part file
+    std::string message;  // what the job says is wrong
+};
+
+TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(shape(200, false, 0.0, 51)), 4, 52);
+    const BadInput cases[] = {
+        {"out-edges cut short", "1 0 2\t1 1 1 5 0", "out-edge fields are not a multiple of three"},
+        {"edge to worker 4 of 4", "1 0 2\t1 1 1 5 0 4", "names worker 4"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store;
+        for (int w = 0; w < 4; w++) {
+            std::string text = prtest::part_text(g, w, false);
+            if (w == 2) {
+                std::vector<std::string> lines = e2e::split_lines(text);
+                ASSERT_GE(lines.size(), 4u);
+                lines[2] = c.line;
+                text.clear();
+                for (const std::string& l : lines) text += l + "\n";
+            }
+            store.write_input_part(w, text);
+        }
+        const ProgramRun run = store.run(4);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out) << "the other workers were left waiting";
+        const std::string prefix = "Malformed input in /pagerank/input/part_2, line 3: ";
+        const size_t at = run.err.find(prefix);
+        ASSERT_NE(at, std::string::npos) << describe(run);
+        const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+        EXPECT_NE(line.find(c.message), std::string::npos) << line;
+        EXPECT_EQ(run.err.find("Malformed input", at + 1), std::string::npos)
+            << "one line only: " << run.err;
+        for (const auto& [name, text] : store.output_files())
+            ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+    }
+}
+
+}  // namespace

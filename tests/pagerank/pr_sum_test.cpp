@@ -1,0 +1,93 @@
+// The PageRank aggregator's folds, one computed vertex at a time: what enters the mass in
+// superstep 1 and later, and where exactly the converged flag flips. Runs without MPI.
+#include "apps/pagerank/pr_sum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "apps/pagerank/pr_combiner.h"
+#include "runtime/run_state.h"
+
+namespace {
+
+struct Fold {
+    const char* what;
+    int step;
+    bool has_edges;
+    double pr, delta;
+    double value_after;  // starting from init and one vertex folded
+    bool flag_after;
+};
+
+class PRSumFold : public testing::TestWithParam<Fold> {};
+
+constexpr int kVertices = 4;
+const double kThreshold = 0.01 / static_cast<double>(kVertices);
+
+TEST_P(PRSumFold, OneVertex) {
+    const Fold& c = GetParam();
+    global_step_num = c.step;
+    global_vnum = kVertices;
+    PRVertex v;
+    v.value.pr = c.pr;
+    v.value.delta = c.delta;
+    if (c.has_edges) v.value.edges.push_back({1, 0, 0});
+    PRSum sum;
+    sum.init();
+    sum.stepPartialV(&v);
+    EXPECT_EQ(sum.finishPartial()->value, c.value_after);
+    EXPECT_EQ(sum.finishPartial()->flag, c.flag_after);
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PRSumFold,
+    testing::Values(
+        // Superstep 1 sums every initial rank and never looks at the change.
+        Fold{"step 1 with edges", 1, true, 0.75, 1.01, 0.75, true},
+        Fold{"step 1 without edges", 1, false, 0.75, 1.01, 0.75, true},
+        // Later only vertices without out-edges add their rank.
+        Fold{"step 2 with edges", 2, true, 0.75, 0.0, 0.0, true},
+        Fold{"step 2 without edges", 2, false, 0.75, 0.0, 0.75, true},
+        Fold{"change of 1.01 clears the flag", 2, true, 0.75, 1.01, 0.0, false},
+        // The comparison is strict: a change of exactly 0.01/N still counts as settled.
+        Fold{"change at the threshold", 3, true, 0.5, kThreshold, 0.0, true},
+        Fold{"change just above the threshold", 3, true, 0.5, std::nextafter(kThreshold, 1.0), 0.0,
+             false},
+        Fold{"NaN change leaves the flag", 3, false, 0.5, kNaN, 0.5, true}));
+
+TEST(PRSum, FinalFoldAddsPartialsAndAndsFlags) {
+    PRSum sum;
+    sum.init();
+    sum.agg.value = 0.25;
+    doublepair settled{true, 0.5};
+    sum.stepFinal(&settled);
+    EXPECT_EQ(sum.finishFinal()->value, 0.75);
+    EXPECT_TRUE(sum.finishFinal()->flag);
+    doublepair unsettled{false, 0.125};
+    sum.stepFinal(&unsettled);
+    sum.stepFinal(&settled);  // a later settled partial does not set the flag again
+    EXPECT_EQ(sum.finishFinal()->value, 1.375);
+    EXPECT_FALSE(sum.finishFinal()->flag);
+}
+
+TEST(PRSum, InitForgetsThePreviousSuperstep) {
+    PRSum sum;
+    sum.agg = {false, 3.0};
+    sum.init();
+    EXPECT_TRUE(sum.agg.flag);
+    EXPECT_EQ(sum.agg.value, 0.0);
+}
+
+TEST(PRCombiner, AddsTheSecondShareToTheFirst) {
+    PRCombiner c;
+    double old = 0.25;
+    c.combine(old, 0.125);
+    EXPECT_EQ(old, 0.375);
+}
+
+}  // namespace
