@@ -70,13 +70,18 @@ public:
 
     // Reads n bytes that require() has already vouched for.
     void take_unchecked(void* dst, size_t n) {
-        std::memcpy(dst, buf + index, n);
+        if (n != 0) std::memcpy(dst, buf + index, n);  // an empty vector's data() may be null
         index += n;
     }
 
     void raw_bytes(void* dst, size_t n) {
         require(n);
         take_unchecked(dst, n);
+    }
+
+    // Ends the job for n elements of `width` bytes each, the byte count held from wrapping.
+    [[noreturn]] void overread(uint64_t n, uint64_t width) const {
+        overread(n > UINT64_MAX / width ? UINT64_MAX : n * width);
     }
 
     [[noreturn]] void overread(uint64_t n) const {
@@ -175,7 +180,7 @@ template <class T>
 inline void read_block_vector(obinstream& m, std::vector<T>& v) {
     uint64_t n;
     m >> n;
-    if (n > m.remaining() / sizeof(T)) m.overread(n * sizeof(T));
+    if (n > m.remaining() / sizeof(T)) m.overread(n, sizeof(T));
     v.resize(n);
     m.take_unchecked(v.data(), n * sizeof(T));
 }
@@ -219,7 +224,7 @@ inline obinstream& operator>>(obinstream& m, std::vector<msgpair<K, M>>& v) {
     constexpr size_t kWire = sizeof(K) + sizeof(M);
     uint64_t n;
     m >> n;
-    if (n > m.remaining() / kWire) m.overread(n * kWire);
+    if (n > m.remaining() / kWire) m.overread(n, kWire);
     v.resize(n);
     const char* in = m.buf + m.index;
     for (msgpair<K, M>& e : v) {
