@@ -33,8 +33,6 @@ public:
 // Lets vertices (or any code of a worker) message a block without a block at hand; the
 // block class is named explicitly so the message type cannot be deduced wrongly.
 template <class BlockT>
-inline void post_bmessage(int target_bid, int target_wid,
-                          const typename BlockT::MessageType& msg) {
-    block_message_buffer<typename BlockT::MessageType>()->post_message(target_bid, target_wid,
-                                                                         msg);
+inline void post_bmessage(int target_bid, int target_wid, const typename BlockT::MessageType& msg) {
+    block_message_buffer<typename BlockT::MessageType>()->post_message(target_bid, target_wid, msg);
 }

@@ -107,8 +107,8 @@ protected:
 
     // Ends the job with one line naming the part file, the line and what is wrong.
     [[noreturn]] void input_error(const char* what) const {
-        fatal("Malformed input in %s, line %lld: %s\n", load_path ? load_path : "(none)",
-              load_line, what);
+        fatal("Malformed input in %s, line %lld: %s\n", load_path ? load_path : "(none)", load_line,
+              what);
     }
 
     // The message totals of the last superstep, as the master's report shows them.

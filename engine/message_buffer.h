@@ -35,8 +35,7 @@ public:
     // Appends one message to the out list of the target's worker and tells every worker,
     // through HAS_MSG_BIT, that the next superstep must run.
     void post_message(const KeyT& id, int wid, const MessageT& msg) {
-        if (static_cast<unsigned>(wid) >= static_cast<unsigned>(num_workers))
-            bad_worker(wid);
+        if (static_cast<unsigned>(wid) >= static_cast<unsigned>(num_workers)) bad_worker(wid);
         outboxes[wid].push_back(MessageEntry(id, msg));
         hasMsg();
     }
@@ -46,7 +45,8 @@ public:
     void setup_inboxes(const std::vector<ItemT*>& items) {
         inboxes.resize(items.size());
         id_to_pos.reserve(id_to_pos.size() + items.size());
-        for (size_t i = 0; i < items.size(); i++) id_to_pos.put(id_of(items[i]), static_cast<int>(i));
+        for (size_t i = 0; i < items.size(); i++)
+            id_to_pos.put(id_of(items[i]), static_cast<int>(i));
     }
 
     void combine() {

@@ -128,13 +128,15 @@ void BWorker<BlockT, AggregatorT>::message_phase(int mode) {
     // A message of a kind this mode never exchanges would never be delivered, yet its
     // HAS_MSG_BIT would keep every later superstep running: refuse it instead.
     if (mode == COMPUTE_VERTICES && bmessage_buffer->count_outgoing() > 0)
-        fatal("Block messages were posted, but the compute mode (%d) exchanges only vertex "
-              "messages\n",
-              compute_mode);
+        fatal(
+            "Block messages were posted, but the compute mode (%d) exchanges only vertex "
+            "messages\n",
+            compute_mode);
     if (mode == COMPUTE_BLOCKS && message_buffer->count_outgoing() > 0)
-        fatal("Vertex messages were posted, but the compute mode (%d) exchanges only block "
-              "messages\n",
-              compute_mode);
+        fatal(
+            "Vertex messages were posted, but the compute mode (%d) exchanges only block "
+            "messages\n",
+            compute_mode);
 
     long long vtotal = 0, btotal = 0;
     if (mode == COMPUTE_BLOCKS) {

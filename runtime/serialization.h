@@ -85,9 +85,11 @@ public:
     }
 
     [[noreturn]] void overread(uint64_t n) const {
-        fatal("Corrupted message payload: reading %llu bytes at position %llu of a %llu-byte stream\n",
-              static_cast<unsigned long long>(n), static_cast<unsigned long long>(index),
-              static_cast<unsigned long long>(size));
+        fatal(
+            "Corrupted message payload: reading %llu bytes at position %llu of a %llu-byte "
+            "stream\n",
+            static_cast<unsigned long long>(n), static_cast<unsigned long long>(index),
+            static_cast<unsigned long long>(size));
     }
 };
 
@@ -105,8 +107,14 @@ inline void read_pod(obinstream& m, T& v) {
     m.raw_bytes(&v, sizeof(T));
 }
 
-inline ibinstream& operator<<(ibinstream& m, char c) { write_pod(m, c); return m; }
-inline obinstream& operator>>(obinstream& m, char& c) { read_pod(m, c); return m; }
+inline ibinstream& operator<<(ibinstream& m, char c) {
+    write_pod(m, c);
+    return m;
+}
+inline obinstream& operator>>(obinstream& m, char& c) {
+    read_pod(m, c);
+    return m;
+}
 
 inline ibinstream& operator<<(ibinstream& m, bool b) {
     char c = b ? 1 : 0;
@@ -120,14 +128,32 @@ inline obinstream& operator>>(obinstream& m, bool& b) {
     return m;
 }
 
-inline ibinstream& operator<<(ibinstream& m, int i) { write_pod(m, i); return m; }
-inline obinstream& operator>>(obinstream& m, int& i) { read_pod(m, i); return m; }
+inline ibinstream& operator<<(ibinstream& m, int i) {
+    write_pod(m, i);
+    return m;
+}
+inline obinstream& operator>>(obinstream& m, int& i) {
+    read_pod(m, i);
+    return m;
+}
 
-inline ibinstream& operator<<(ibinstream& m, uint64_t u) { write_pod(m, u); return m; }
-inline obinstream& operator>>(obinstream& m, uint64_t& u) { read_pod(m, u); return m; }
+inline ibinstream& operator<<(ibinstream& m, uint64_t u) {
+    write_pod(m, u);
+    return m;
+}
+inline obinstream& operator>>(obinstream& m, uint64_t& u) {
+    read_pod(m, u);
+    return m;
+}
 
-inline ibinstream& operator<<(ibinstream& m, double d) { write_pod(m, d); return m; }
-inline obinstream& operator>>(obinstream& m, double& d) { read_pod(m, d); return m; }
+inline ibinstream& operator<<(ibinstream& m, double d) {
+    write_pod(m, d);
+    return m;
+}
+inline obinstream& operator>>(obinstream& m, double& d) {
+    read_pod(m, d);
+    return m;
+}
 
 inline ibinstream& operator<<(ibinstream& m, const intpair& v) { return m << v.first << v.second; }
 inline obinstream& operator>>(obinstream& m, intpair& v) { return m >> v.first >> v.second; }
@@ -202,8 +228,8 @@ inline obinstream& operator>>(obinstream& m, std::vector<double>& v) {
     return m;
 }
 
-// Message lists of scalar messages: the hot path of every superstep. One capacity reservation and one bounds
-// check per list, then field-by-field copies with no alignment gaps.
+// Message lists of scalar messages: the hot path of every superstep. One capacity reservation and
+// one bounds check per list, then field-by-field copies with no alignment gaps.
 template <class K, class M, class = std::enable_if_t<std::is_arithmetic<M>::value>>
 inline ibinstream& operator<<(ibinstream& m, const std::vector<msgpair<K, M>>& v) {
     constexpr size_t kWire = sizeof(K) + sizeof(M);

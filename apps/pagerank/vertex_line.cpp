@@ -9,7 +9,7 @@
 
 namespace {
 
-// Cuts the next field ending at any of `seps` (skipping leading separators) and returns it,
+// Cuts the next field ending at `sep` (skipping leading separators) and returns it,
 // or null when only separators are left. Several separators in a row act as one.
 char* next_field(char*& cursor, char sep) {
     while (*cursor == sep) cursor++;
@@ -58,18 +58,26 @@ const char* parse_vertex_line(char* line, int init_mode, int num_workers, PRVert
     if (f6 == nullptr) return "fewer than six leading fields";
 
     int factor_n;
-    for (auto [field, target] : {std::pair<char*, int*>{f1, &v->id}, {f2, &v->bid}, {f3, &v->wid},
-                                 {f6, &factor_n}})
+    for (auto [field, target] :
+         {std::pair<char*, int*>{f1, &v->id}, {f2, &v->bid}, {f3, &v->wid}, {f6, &factor_n}})
         if (!read_int(field, *target)) return out_of_range(field);
     const double factor_a = std::strtod(f4, nullptr);
     const double factor_b = std::strtod(f5, nullptr);
 
     PRValue& val = v->value;
     switch (init_mode) {
-        case 0: val.pr = factor_a * factor_b; break;
-        case 1: val.pr = static_cast<double>(factor_n) * factor_a; break;
-        case 2: val.pr = (static_cast<double>(factor_n) * factor_a) * factor_b; break;
-        default: val.pr = factor_b; break;
+        case 0:
+            val.pr = factor_a * factor_b;
+            break;
+        case 1:
+            val.pr = static_cast<double>(factor_n) * factor_a;
+            break;
+        case 2:
+            val.pr = (static_cast<double>(factor_n) * factor_a) * factor_b;
+            break;
+        default:
+            val.pr = factor_b;
+            break;
     }
 
     while (char* fv = next_field(cursor, ' ')) {
