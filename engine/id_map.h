@@ -1,8 +1,10 @@
 // Maps a target id to the local position of its vertex or block. Delivery looks up every
-// received message here, so it is a flat open-addressing table (linear probing, load at
-// most one half) rather than a node-based map: one cache line per lookup in the common case.
+// received message here. Partitioned inputs usually give a worker a contiguous run of ids
+// in position order, so while that holds the map is just an offset (no memory, no probe);
+// otherwise it is a flat open-addressing table (linear probing, load at most one half).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +12,76 @@ class IdMap {
 public:
     // Later positions win for an id that is put twice.
     void put(int id, int pos) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
+        if (dense_) {
+            if (pos == static_cast<int64_t>(count_) &&
+                (count_ == 0 || static_cast<int64_t>(id) == base_ + static_cast<int64_t>(count_))) {
+                if (count_ == 0) base_ = id;
+                count_++;
+                return;
+            }
+            to_table();
+        }
+        insert(id, pos);
+    }
+
+    // The position of id, or -1.
+    int find(int id) const {
+        if (dense_) {
+            const uint64_t off = static_cast<uint64_t>(static_cast<int64_t>(id) - base_);
+            return off < count_ ? static_cast<int>(off) : -1;
+        }
+        size_t i = slot_of(id);
+        while (slots_[i].pos >= 0) {
+            if (slots_[i].id == id) return slots_[i].pos;
+            i = (i + 1) & mask_;
+        }
+        return -1;
+    }
+
+    size_t size() const { return count_; }
+
+    void reserve(size_t n) {
+        if (n > reserved_) reserved_ = n;
+        if (!dense_) rehash(capacity_for(reserved_));
+    }
+
+private:
+    struct Slot {
+        int id;
+        int pos;  // -1 marks an empty slot; positions are never negative
+    };
+    bool dense_ = true;  // ids base_ .. base_ + count_ - 1 sit at positions 0 .. count_ - 1
+    int64_t base_ = 0;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+    size_t reserved_ = 0;
+
+    static size_t capacity_for(size_t n) {
+        size_t want = 16;
+        while (want < n * 2) want <<= 1;
+        return want;
+    }
+
+    size_t slot_of(int id) const {
+        // Fibonacci hashing spreads consecutive ids, which partitioned graphs are full of.
+        uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & mask_;
+    }
+
+    // Leaves the offset form for the table, keeping every mapping made so far.
+    void to_table() {
+        const size_t n = count_;
+        dense_ = false;
+        count_ = 0;
+        slots_.clear();
+        rehash(capacity_for(n + 1 > reserved_ ? n + 1 : reserved_));
+        for (size_t i = 0; i < n; i++)
+            insert(static_cast<int>(base_ + static_cast<int64_t>(i)), static_cast<int>(i));
+    }
+
+    void insert(int id, int pos) {
+        if ((count_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
         size_t i = slot_of(id);
         while (slots_[i].pos >= 0) {
             if (slots_[i].id == id) {
@@ -23,49 +94,14 @@ public:
         count_++;
     }
 
-    // The position of id, or -1.
-    int find(int id) const {
-        if (count_ == 0) return -1;
-        size_t i = slot_of(id);
-        while (slots_[i].pos >= 0) {
-            if (slots_[i].id == id) return slots_[i].pos;
-            i = (i + 1) & mask_;
-        }
-        return -1;
-    }
-
-    size_t size() const { return count_; }
-
-    void reserve(size_t n) {
-        size_t want = 16;
-        while (want < n * 2) want <<= 1;
-        if (want > slots_.size()) rehash(want);
-    }
-
-private:
-    struct Slot {
-        int id;
-        int pos;  // -1 marks an empty slot; positions are never negative
-    };
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
-    size_t count_ = 0;
-
-    size_t slot_of(int id) const {
-        // Fibonacci hashing spreads consecutive ids, which partitioned graphs are full of.
-        uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(h >> 32) & mask_;
-    }
-
-    void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
-
     void rehash(size_t capacity) {
+        if (capacity <= slots_.size()) return;
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.assign(capacity, Slot{0, -1});
         mask_ = capacity - 1;
         count_ = 0;
         for (const Slot& s : old)
-            if (s.pos >= 0) put(s.id, s.pos);
+            if (s.pos >= 0) insert(s.id, s.pos);
     }
 };
