@@ -10,7 +10,7 @@
 extern const char* newLine;
 
 class LineWriter {
-  public:
+public:
     hdfsFS fs;         // not owned
     const char* path;  // the destination directory; not owned
     int workerId;      // -1: no worker number in the part-file names

@@ -26,7 +26,7 @@ constexpr uint32_t kABC = static_cast<uint32_t>(0.95 * 4294967296.0);
 
 // Hands out 32-bit halves of 64-bit draws.
 class Halves {
-  public:
+public:
     explicit Halves(Xoshiro256* rng) : rng_(rng) {}
     uint32_t next() {
         if (have_high_) {
@@ -38,7 +38,7 @@ class Halves {
         return static_cast<uint32_t>(word_);
     }
 
-  private:
+private:
     Xoshiro256* rng_;
     uint64_t word_ = 0;
     bool have_high_ = false;

@@ -10,7 +10,7 @@
 namespace tools {
 
 class LineSource {
-  public:
+public:
     // Reads from file, which the caller opened and closes.
     explicit LineSource(std::FILE* file, size_t chunk_bytes = size_t{8} << 20);
 
@@ -25,7 +25,7 @@ class LineSource {
     // errno of a failed read, 0 when the file was read to its end.
     int read_error() const { return error_; }
 
-  private:
+private:
     bool refill();
 
     std::FILE* file_;

@@ -24,7 +24,7 @@ constexpr size_t kMaxItem = 64;  // longest piece put between room checks: one t
 
 // One output buffer, reused for every file.
 class FileOut {
-  public:
+public:
     FileOut() : buf_(kBufferBytes) {}
 
     void start(std::FILE* file) {
@@ -44,7 +44,7 @@ class FileOut {
     }
     bool failed() const { return failed_; }
 
-  private:
+private:
     std::vector<char> buf_;
     std::FILE* file_ = nullptr;
     size_t pos_ = 0;

@@ -15,7 +15,7 @@ inline uint64_t splitmix64(uint64_t* state) {
 }
 
 class Xoshiro256 {
-  public:
+public:
     explicit Xoshiro256(uint64_t seed) {
         for (uint64_t& word : s_) word = splitmix64(&seed);
     }
@@ -46,7 +46,7 @@ class Xoshiro256 {
         return static_cast<uint32_t>(product >> 32);
     }
 
-  private:
+private:
     static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     uint64_t s_[4];
 };

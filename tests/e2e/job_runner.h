@@ -27,7 +27,7 @@ struct RankLine {
 };
 
 class Store {
-  public:
+public:
     Store();
     ~Store();
     Store(const Store&) = delete;
@@ -44,7 +44,7 @@ class Store {
     // directory does not exist.
     std::map<std::string, std::string> output_files() const;
 
-  private:
+private:
     std::string dir_;   // the temporary directory: store, stdout and stderr
     std::string root_;  // dir_/hdfs
 };

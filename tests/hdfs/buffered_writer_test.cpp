@@ -18,7 +18,7 @@ using ::testing::Eq;
 using ::testing::ExitedWithCode;
 
 class BufferedWriterTest : public NamespaceTest {
-  protected:
+protected:
     hdfsFS fs = nullptr;
     void SetUp() override {
         NamespaceTest::SetUp();

@@ -20,7 +20,7 @@ using ::testing::ExitedWithCode;
 
 // Collects what a call writes to standard error.
 class StderrCapture {
-  public:
+public:
     explicit StderrCapture(const std::string& file) : file_(file) {
         std::fflush(stderr);
         saved_ = dup(2);
@@ -38,7 +38,7 @@ class StderrCapture {
         return text.str();
     }
 
-  private:
+private:
     std::string file_;
     int saved_;
 };
@@ -95,7 +95,7 @@ struct DirCase {
 };
 
 class DirCheckTest : public NamespaceTest {
-  protected:
+protected:
     void prepare(bool outputExists) {
         std::filesystem::remove_all(root);
         writeFile(local("/in/part_0"), "1\n");

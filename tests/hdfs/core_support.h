@@ -15,7 +15,7 @@
 #include <string>
 
 class NamespaceTest : public ::testing::Test {
-  protected:
+protected:
     std::string base;  // removed in TearDown
     std::string root;  // the namespace: HDFS path /x is root + "/x"
 

@@ -61,7 +61,7 @@ struct CallCase {
 std::string num(int rc) { return std::to_string(rc); }
 
 class StandInTest : public NamespaceTest {
-  protected:
+protected:
     // ns/dir/file "abc", ns/dir/sub/inner "x", ns/empty/, and outside "secret" next to ns.
     void buildTree() {
         std::filesystem::remove_all(root);

@@ -22,7 +22,7 @@
 #include "runtime/workers.h"
 
 class TempNamespace : public ::testing::Test {
-  protected:
+protected:
     std::string base;     // removed in TearDown
     std::string root;     // the namespace: HDFS path /x lives at root + "/x"
     std::string scratch;  // local files outside the namespace
@@ -102,7 +102,7 @@ struct DispatchForms {
 enum class Ties { SameSizeInterchangeable, ExactNames };
 
 class AssignmentTest : public TempNamespace {
-  protected:
+protected:
     void build(const AssignCase& c) const {
         for (const std::string& d : c.dirs) std::filesystem::create_directories(inNamespace(d));
         for (const SizedFile& f : c.files) makeSizedFile(f.path, f.size);

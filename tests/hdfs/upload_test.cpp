@@ -14,7 +14,7 @@ namespace {
 constexpr int kBound = 8388607;  // a part file may grow past this only by a newline
 
 class UploadTest : public TempNamespace {
-  protected:
+protected:
     std::string localFile(const std::string& name, const std::string& bytes) const {
         std::string path = scratch + "/" + name;
         writeLocal(path, bytes);

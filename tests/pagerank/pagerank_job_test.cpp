@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 std::string g_root;
 
 class StoreEnvironment : public testing::Environment {
-  public:
+public:
     void SetUp() override {
         char path[512] = {0};
         if (_my_rank == MASTER_RANK) {

@@ -15,7 +15,7 @@ namespace prtest {
 
 // splitmix64: a fixed generator, so a seed names the same graph on every machine and rank.
 class Rng {
-  public:
+public:
     explicit Rng(uint64_t seed) : state_(seed) {}
     uint64_t next() {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -33,7 +33,7 @@ class Rng {
         for (size_t i = v.size(); i > 1; i--) std::swap(v[i - 1], v[below(static_cast<int>(i))]);
     }
 
-  private:
+private:
     uint64_t state_;
 };
 

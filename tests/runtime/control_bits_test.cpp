@@ -17,7 +17,7 @@ namespace {
 unsigned bitmap() { return static_cast<unsigned char>(global_bor_bitmap); }
 
 class ControlBits : public testing::Test {
-  protected:
+protected:
     void SetUp() override { clearBits(); }
 };
 

@@ -15,7 +15,7 @@
 #include "stepping_clock.h"
 
 class SlotProbe {
-  public:
+public:
     template <class Call>
     explicit SlotProbe(Call&& call) {
         for (int s = 0; s < N_TIMERS; s++) start_timer(s);
@@ -49,7 +49,7 @@ class SlotProbe {
         return testing::AssertionSuccess();
     }
 
-  private:
+private:
     static constexpr double kRounding = 1e-9;
     double before_ = 0, after_ = 0;
     std::array<double, N_TIMERS> accumulated_{}, since_start_{}, since_before_{};

@@ -39,7 +39,7 @@ uint64_t count_in(const std::vector<unsigned char>& message) {
 }
 
 class Transfer : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (_num_workers < 2) GTEST_SKIP() << "needs two workers";
     }
