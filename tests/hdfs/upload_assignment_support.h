@@ -1,6 +1,5 @@
-// Test support for the upload and the input assignment: a fresh namespace of the local
-// stand-in per test (HDFS_LOCAL_ROOT set to a mkdtemp directory, removed afterwards), and one
-// table runner that checks every form of a dispatch against the same expected lists.
+// Test support for the upload and the input assignment: the core tests' fresh namespace per
+// test, and one table runner that checks every form of a dispatch against the same lists.
 #pragma once
 
 #include <fcntl.h>
@@ -20,42 +19,25 @@
 #include <vector>
 
 #include "runtime/workers.h"
+#include "tests/hdfs/core_support.h"
 
-class TempNamespace : public ::testing::Test {
+// The namespace fixture of the core tests, with a second directory for local files outside it.
+class TempNamespace : public NamespaceTest {
 protected:
-    std::string base;     // removed in TearDown
-    std::string root;     // the namespace: HDFS path /x lives at root + "/x"
     std::string scratch;  // local files outside the namespace
 
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/hdfs-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base = pattern;
-        root = base + "/ns";
+        NamespaceTest::SetUp();
         scratch = base + "/local";
         std::filesystem::create_directories(root);
         std::filesystem::create_directories(scratch);
-        setenv("HDFS_LOCAL_ROOT", root.c_str(), 1);
-        hdfs_faults_reset();
-    }
-    void TearDown() override {
-        hdfs_faults_reset();
-        std::filesystem::remove_all(base);
     }
 
-    std::string inNamespace(const std::string& hdfsPath) const { return root + hdfsPath; }
-
+    std::string inNamespace(const std::string& hdfsPath) const { return local(hdfsPath); }
     static void writeLocal(const std::string& path, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        writeFile(path, bytes);
     }
-    static std::string readLocal(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    static std::string readLocal(const std::string& path) { return readFile(path); }
     // Sparse, so sizes beyond 32 bits cost no disk.
     void makeSizedFile(const std::string& hdfsPath, off_t size) const {
         std::string path = inNamespace(hdfsPath);
