@@ -3,7 +3,7 @@
 # seed 1) for each worker count, runs `mpiexec -n K build/run` on it and prints, per K,
 # the master's load time, the number of supersteps, the mean time of an updating
 # superstep, the computation and communication times, the dump time and the wall time.
-# Usage: bench/job_bench.sh [vertices] [edges] [worker counts...]
+# Usage: [PARTITION=range|hash] bench/job_bench.sh [vertices] [edges] [worker counts...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 vertices=${1:-1000000}
@@ -11,17 +11,18 @@ edges=${2:-10000000}
 shift 2 2>/dev/null || true
 counts=("$@")
 ((${#counts[@]})) || counts=(1 2 4 8)
+partition=${PARTITION:-range}
 
 cmake --build build -j "$(nproc)" --target run make-input > /dev/null
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 export HDFS_LOCAL_ROOT=$root HWLOC_COMPONENTS=-pci
 
-printf "R-MAT graph: %d vertices, %d edges\n" "$vertices" "$edges"
+printf "R-MAT graph: %d vertices, %d edges, %s partition\n" "$vertices" "$edges" "$partition"
 printf "%8s %10s %11s %14s %12s %12s %10s %10s\n" workers load_s supersteps superstep_s compute_s comm_s dump_s wall_s
 for k in "${counts[@]}"; do
     rm -rf "$root/pagerank"
-    build/tools/make-input --rmat "$vertices" "$edges" --seed 1 -k "$k" -o "$root/pagerank/input" > /dev/null
+    build/tools/make-input --rmat "$vertices" "$edges" --seed 1 -k "$k" --partition "$partition" -o "$root/pagerank/input" > /dev/null
     start=$(date +%s.%N)
     mpiexec -n "$k" build/run > "$root/report.txt"
     end=$(date +%s.%N)

@@ -39,7 +39,7 @@ const char kUsage[] =
     "  -o, --out DIR    directory of the part files, created with its parents (required)\n"
     "  --block-size B   vertices per block, 1 .. 2147483647 (default 1000)\n"
     "  --partition P    range: vertices by ascending id cut into K near-equal ranges\n"
-    "                   (default); hash: worker = id mod K\n"
+    "                   (default); hash: worker = a mixing hash of the id mod K\n"
     "  -h, --help       show this text\n"
     "\n"
     "Duplicate edges and self-loops are kept. Files part_<n> with n >= K in DIR are removed.\n";

@@ -24,7 +24,7 @@ void place_by_range(size_t n, Placement* p) {
 void place_by_hash(const std::vector<int32_t>& ids, Placement* p) {
     const size_t n = ids.size();
     const int64_t k = p->workers;
-    for (size_t v = 0; v < n; ++v) p->worker[v] = static_cast<int32_t>(((ids[v] % k) + k) % k);
+    for (size_t v = 0; v < n; ++v) p->worker[v] = hash_worker(ids[v], p->workers);
     for (size_t v = 0; v < n; ++v) ++p->file_begin[p->worker[v] + 1];
     for (int64_t w = 0; w < k; ++w) p->file_begin[w + 1] += p->file_begin[w];
     std::vector<uint64_t> next(p->file_begin.begin(), p->file_begin.end() - 1);

@@ -11,8 +11,21 @@ namespace tools {
 
 enum class PartitionScheme {
     kRange,  // vertices by ascending id cut into K contiguous ranges of near-equal size
-    kHash,   // worker = id mod K (non-negative), each worker's vertices by ascending id
+    kHash,   // worker = hash_worker(id, K), each worker's vertices by ascending id
 };
+
+// The hash scheme's worker of a vertex. The id's bits are mixed first: generated graphs
+// (R-MAT above all) put most edges on ids with particular low bits, so id mod K would be
+// as unbalanced as the range scheme.
+inline int32_t hash_worker(int32_t id, int32_t workers) {
+    uint64_t x = static_cast<uint32_t>(id);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    x ^= x >> 33;
+    return static_cast<int32_t>(x % static_cast<uint64_t>(workers));
+}
 
 struct Placement {
     int32_t workers = 0;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/tools/tool_harness.h"
+#include "tools/placement.h"
 
 namespace tooltest {
 namespace {
@@ -113,8 +114,8 @@ testing::AssertionResult is_consistent(const PartFiles& parts, int32_t block_siz
             if (i > 0 && file[i - 1].id >= v.id) {
                 return AssertionFailure() << "ids do not ascend in file " << w << " at " << v.id;
             }
-            if (scheme == Scheme::kHash && v.wid != ((v.id % k) + k) % k) {
-                return AssertionFailure() << "vertex " << v.id << " is not on id mod " << k;
+            if (scheme == Scheme::kHash && v.wid != tools::hash_worker(v.id, k)) {
+                return AssertionFailure() << "vertex " << v.id << " is not on its hash worker";
             }
             if (i == 0 || file[i - 1].bid != v.bid) {
                 if (!used_blocks.insert(v.bid).second) {
