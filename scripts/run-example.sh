@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build -DBUILD_TESTING=OFF > /dev/null
+cmake -S . -B build > /dev/null
 cmake --build build -j "$(nproc)" --target run make-input gather-ranks > /dev/null
 
 export HDFS_LOCAL_ROOT=${HDFS_LOCAL_ROOT:-$PWD/hdfs-local}
