@@ -1,8 +1,8 @@
 // Measures the per-superstep message path of one worker, without MPI: posting vertex
-// messages, combining them (sort and fold), encoding and decoding a message list, and
-// delivering into in-boxes through the id map. Input: V vertices on one worker, each
-// posting D messages to pseudo-random targets (a fixed seed), as PageRank does per edge.
-// Figures are messages per second of each stage.
+// messages, combining them (slot fold for dense targets, sort and fold for sparse ones), encoding
+// and decoding a message list, and delivering into in-boxes through the id map. Input: V vertices
+// on one worker, each posting D messages to pseudo-random targets (a fixed seed), as PageRank does
+// per edge. Figures are messages per second of each stage.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,10 +36,14 @@ std::vector<int> targets(int vertices, int per_vertex) {
     return t;
 }
 
+// range(1) == 1 spreads the targets over the whole id range, so the list is sorted
+// instead of folded into one slot per target.
 void BM_PostCombine(benchmark::State& state) {
     _num_workers = 1;
     const int v = static_cast<int>(state.range(0));
-    const std::vector<int> t = targets(v, 8);
+    std::vector<int> t = targets(v, 8);
+    if (state.range(1) == 1)
+        for (int& id : t) id = static_cast<int>(static_cast<uint32_t>(id) * 2654435761u);
     Sum sum;
     global_combiner = &sum;
     Buffer buf;
@@ -55,7 +59,11 @@ void BM_PostCombine(benchmark::State& state) {
     global_combiner = nullptr;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * t.size());
 }
-BENCHMARK(BM_PostCombine)->Arg(1 << 14)->Arg(1 << 20);
+BENCHMARK(BM_PostCombine)
+    ->Args({1 << 14, 0})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 14, 1})
+    ->Args({1 << 20, 1});
 
 void BM_EncodeDecode(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));

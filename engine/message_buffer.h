@@ -5,13 +5,12 @@
 // workload allocates nothing per message after the first supersteps.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "engine/combiner.h"
 #include "engine/id_map.h"
-#include "engine/radix_sort.h"
+#include "engine/list_combiner.h"
 #include "engine/run_state_access.h"
 #include "runtime/all_to_all.h"
 #include "runtime/control_bits.h"
@@ -52,7 +51,7 @@ public:
     void combine() {
         Combiner<MessageT>* c = installed_combiner();
         if (c == nullptr) return;
-        for (OutList& list : outboxes) combine_list(list, c, sort_scratch);
+        for (OutList& list : outboxes) list_combiner.combine(list, c);
     }
 
     long long count_outgoing() const {
@@ -88,24 +87,8 @@ private:
             return item->bid;
     }
 
-    // Spare storage for the radix sort, kept across supersteps.
-    OutList sort_scratch;
-
-    // Sorts by target and folds each run of equal targets into its first message, in
-    // place: the list keeps its storage.
-    static void combine_list(OutList& list, Combiner<MessageT>* c, OutList& scratch) {
-        if (list.size() < 2) return;
-        sort_by_key(list, scratch);
-        size_t kept = 0;
-        for (size_t i = 1; i < list.size(); i++) {
-            if (list[i].key == list[kept].key) {
-                c->combine(list[kept].msg, list[i].msg);
-            } else {
-                list[++kept] = list[i];
-            }
-        }
-        list.resize(kept + 1);
-    }
+    // Its storage is kept across supersteps.
+    ListCombiner<KeyT, MessageT> list_combiner;
 
     [[noreturn]] void bad_worker(int wid) const {
         fatal("%s message addressed to worker %d: worker numbers run from 0 to %d\n",
