@@ -1,7 +1,10 @@
+// Parsing runs in place in the line reader's buffer. Integers are read by hand, with
+// exactly strtol's base-10 rules (leading white space, an optional sign, digits up to the
+// first other character, no digits read as 0), since they are most of every input line.
 #include "apps/pagerank/vertex_line.h"
 
-#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +31,34 @@ const char* out_of_range(const char* field) {
     return error_text;
 }
 
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// False when the value lies outside the 32-bit range.
 bool read_int(const char* field, int& out) {
-    errno = 0;
-    long v = std::strtol(field, nullptr, 10);
-    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    const char* p = field;
+    while (is_space(*p)) p++;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        v = v * 10 + (*p - '0');
+        if (v > static_cast<int64_t>(INT_MAX) + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX || v < INT_MIN) return false;
     out = static_cast<int>(v);
     return true;
+}
+
+// The number of space-separated fields from cursor on: three per out-edge.
+size_t count_fields(const char* cursor) {
+    size_t n = 0;
+    for (bool in_field = false; *cursor != '\0'; cursor++) {
+        const bool sep = *cursor == ' ';
+        if (!sep && !in_field) n++;
+        in_field = !sep;
+    }
+    return n;
 }
 
 }  // namespace
@@ -80,6 +105,7 @@ const char* parse_vertex_line(char* line, int init_mode, int num_workers, PRVert
             break;
     }
 
+    val.edges.reserve(count_fields(cursor) / 3);
     while (char* fv = next_field(cursor, ' ')) {
         char* fb = next_field(cursor, ' ');
         char* fw = fb ? next_field(cursor, ' ') : nullptr;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,6 +117,45 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// Integer fields read exactly as strtol reads them in base 10; a value strtol cannot
+// give as a 32-bit int is refused.
+TEST(ParseVertexLineIntegers, ReadAsStrtolDoes) {
+    const char* fields[] = {"0",
+                            "+7",
+                            "-0",
+                            "007",
+                            "12abc",
+                            "abc",
+                            "-",
+                            "+",
+                            "--5",
+                            "+-5",
+                            "\v5",
+                            "\f-9",
+                            "1e5",
+                            "0x10",
+                            "-x3",
+                            "2147483647",
+                            "-2147483648",
+                            "2147483648",
+                            "-2147483649",
+                            "99999999999999999999",
+                            "-99999999999999999999"};
+    for (const char* f : fields) {
+        std::string line = std::string(f) + " 0 0\t1 1 1";
+        PRVertex v;
+        const char* error = parse_vertex_line(line.data(), 0, 4, &v);
+        errno = 0;
+        const long want = std::strtol(f, nullptr, 10);
+        if (errno == ERANGE || want < INT_MIN || want > INT_MAX) {
+            EXPECT_NE(error, nullptr) << "field \"" << f << "\"";
+        } else {
+            ASSERT_EQ(error, nullptr) << "field \"" << f << "\": " << error;
+            EXPECT_EQ(v.id, want) << "field \"" << f << "\"";
+        }
+    }
+}
 
 TEST(ParseVertexLineMode2, DiffersFromTheOtherProductOrder) {
     // Guards the initMode table above: it only proves the order if the orders differ.
