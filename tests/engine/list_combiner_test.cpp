@@ -11,6 +11,8 @@
 #include <map>
 #include <vector>
 
+#include "tests/engine/random_keys.h"
+
 namespace {
 
 using Msg = msgpair<int, double>;
@@ -54,17 +56,6 @@ TEST_P(CombineCases, OneMessagePerTargetAscendingFoldedInPostingOrder) {
             i++;
         }
     }
-}
-
-std::vector<int> pseudo_random(size_t n, uint64_t seed, int64_t lo, int64_t hi) {
-    std::vector<int> v(n);
-    uint64_t x = seed;
-    for (int& k : v) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        k = static_cast<int>(lo +
-                             static_cast<int64_t>((x >> 17) % static_cast<uint64_t>(hi - lo + 1)));
-    }
-    return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/value_types.h"
+#include "tests/engine/random_keys.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ TEST_P(SortCases, MatchesAStableSortBySignedKey) {
         ASSERT_EQ(list[i].key, expected[i].key) << "at " << i;
         ASSERT_EQ(list[i].msg, expected[i].msg) << "at " << i;
     }
-}
-
-std::vector<int> pseudo_random(size_t n, uint64_t seed, int64_t lo, int64_t hi) {
-    std::vector<int> v(n);
-    uint64_t x = seed;
-    for (int& k : v) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        k = static_cast<int>(lo +
-                             static_cast<int64_t>((x >> 17) % static_cast<uint64_t>(hi - lo + 1)));
-    }
-    return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(
