@@ -66,17 +66,6 @@ TEST(GatherRanks, ReadsTheNamedFilesAndWritesTheOutputFile) {
               "7 2.500000e-01\n-2 1.000000e-03\n9 1.000000e-03\n0 6.000000e-07\n4 -nan\n");
 }
 
-struct BadLine {
-    const char* line;
-    const char* message;
-};
-
-void PrintTo(const BadLine& c, std::ostream* os) {
-    std::string shown = c.line;
-    for (size_t at; (at = shown.find('\t')) != std::string::npos;) shown.replace(at, 1, "\\t");
-    *os << '"' << shown << '"';
-}
-
 class GatherRanksBadLine : public testing::TestWithParam<BadLine> {};
 
 TEST_P(GatherRanksBadLine, IsReportedWithFileAndLine) {

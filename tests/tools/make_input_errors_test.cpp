@@ -12,17 +12,6 @@
 namespace tooltest {
 namespace {
 
-struct BadLine {
-    const char* line;
-    const char* message;
-};
-
-void PrintTo(const BadLine& c, std::ostream* os) {
-    std::string shown = c.line;
-    for (size_t at; (at = shown.find('\t')) != std::string::npos;) shown.replace(at, 1, "\\t");
-    *os << '"' << shown << '"';
-}
-
 class MakeInputBadLine : public testing::TestWithParam<BadLine> {};
 
 TEST_P(MakeInputBadLine, IsReportedAndNothingIsWritten) {

@@ -2,6 +2,7 @@
 // test sees the real command line, exit status, output and files.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,18 @@ void write_file(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
 // Names of the entries of dir, sorted; empty when dir does not exist.
 std::vector<std::string> list_dir(const std::string& dir);
+
+// One malformed input line and the message the tool must report for it.
+struct BadLine {
+    const char* line;
+    const char* message;
+};
+
+// Shows a case's line with its tabs visible in test names and failures.
+inline void PrintTo(const BadLine& c, std::ostream* os) {
+    std::string shown = c.line;
+    for (size_t at; (at = shown.find('\t')) != std::string::npos;) shown.replace(at, 1, "\\t");
+    *os << '"' << shown << '"';
+}
 
 }  // namespace tooltest
