@@ -5,13 +5,20 @@
 #pragma once
 
 #include <cstdio>
-#include <iostream>
+#include <sstream>
+#include <string>
 
 #include "engine/bworker.h"
 #include "runtime/control_bits.h"
 #include "runtime/fatal.h"
 #include "runtime/gather_bcast.h"
 #include "runtime/timers.h"
+
+// Writes whole lines to standard output with one call and flushes them.
+inline void write_lines(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
 
 template <class BlockT, class AggregatorT>
 void BWorker<BlockT, AggregatorT>::superstep_loop() {
@@ -51,16 +58,19 @@ void BWorker<BlockT, AggregatorT>::superstep_loop() {
         agg_sync();
         stop_timer(SUPERSTEP_TIMER);
         if (_my_rank == MASTER_RANK) {
-            std::cout << "Superstep " << global_step_num
-                      << " done. Time elapsed: " << get_timer(SUPERSTEP_TIMER) << " seconds"
-                      << std::endl;
+            // Under mpiexec a rank's standard output is unbuffered and other ranks' lines
+            // are forwarded as they come, so each line goes out in one write.
+            std::ostringstream report;
+            report << "Superstep " << global_step_num
+                   << " done. Time elapsed: " << get_timer(SUPERSTEP_TIMER) << " seconds\n";
             if (mode == COMPUTE_BLOCKS)
-                std::cout << "#bmsgs: " << last_bmsg_total << std::endl;
+                report << "#bmsgs: " << last_bmsg_total << "\n";
             else if (mode == COMPUTE_VERTICES)
-                std::cout << "#vmsgs: " << last_vmsg_total << std::endl;
+                report << "#vmsgs: " << last_vmsg_total << "\n";
             else
-                std::cout << "#vmsgs: " << last_vmsg_total << ", #bmsgs: " << last_bmsg_total
-                          << std::endl;
+                report << "#vmsgs: " << last_vmsg_total << ", #bmsgs: " << last_bmsg_total
+                       << "\n";
+            write_lines(report.str());
         }
     }
     stop_timer(PHASE_TIMER);
