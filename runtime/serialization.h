@@ -7,6 +7,7 @@
 // corrupted message, and ends the job with a clear line instead of reading past the buffer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -29,7 +30,12 @@ public:
         const char* c = static_cast<const char*>(p);
         buf.insert(buf.end(), c, c + n);
     }
-    void reserve_more(size_t n) { buf.reserve(buf.size() + n); }
+    // Room for n more bytes. Grows at least twofold, so many small appends to one stream
+    // stay linear in its length.
+    void reserve_more(size_t n) {
+        const size_t need = buf.size() + n;
+        if (need > buf.capacity()) buf.reserve(std::max(need, 2 * buf.capacity()));
+    }
 };
 
 class obinstream {
@@ -228,9 +234,20 @@ inline obinstream& operator>>(obinstream& m, std::vector<double>& v) {
     return m;
 }
 
-// Message lists of scalar messages: the hot path of every superstep. One capacity reservation and
-// one bounds check per list, then field-by-field copies with no alignment gaps.
-template <class K, class M, class = std::enable_if_t<std::is_arithmetic<M>::value>>
+// Types whose codec is their own bytes, so a message list of them can be copied field by
+// field. bool is left out: its codec reads any non-zero byte as true.
+template <class T>
+struct is_wire_scalar
+    : std::integral_constant<bool, std::is_same<T, int>::value || std::is_same<T, char>::value ||
+                                       std::is_same<T, double>::value ||
+                                       std::is_same<T, uint64_t>::value> {};
+template <class K, class M>
+using enable_if_wire_pair =
+    std::enable_if_t<is_wire_scalar<K>::value && is_wire_scalar<M>::value>;
+
+// Message lists of scalar keys and messages: the hot path of every superstep. One capacity
+// reservation and one bounds check per list, then field-by-field copies with no alignment gaps.
+template <class K, class M, class = enable_if_wire_pair<K, M>>
 inline ibinstream& operator<<(ibinstream& m, const std::vector<msgpair<K, M>>& v) {
     constexpr size_t kWire = sizeof(K) + sizeof(M);
     m.reserve_more(sizeof(uint64_t) + v.size() * kWire);
@@ -245,7 +262,7 @@ inline ibinstream& operator<<(ibinstream& m, const std::vector<msgpair<K, M>>& v
     }
     return m;
 }
-template <class K, class M, class = std::enable_if_t<std::is_arithmetic<M>::value>>
+template <class K, class M, class = enable_if_wire_pair<K, M>>
 inline obinstream& operator>>(obinstream& m, std::vector<msgpair<K, M>>& v) {
     constexpr size_t kWire = sizeof(K) + sizeof(M);
     uint64_t n;

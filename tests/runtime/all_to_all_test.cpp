@@ -89,6 +89,22 @@ TEST(AllToAllSequence, VertexAndBlockExchangesInterleaveInOrder) {
     }
 }
 
+// Lists far beyond MPI's eager limit block each send until its receive is posted, so only
+// a schedule whose pairs agree on who sends first gets through.
+TEST(AllToAllLarge, ListsBeyondTheEagerLimitArriveWhole) {
+    constexpr int kLength = 100000;
+    std::vector<std::vector<VMsg>> data(_num_workers);
+    for (int p = 0; p < _num_workers; p++)
+        for (int j = 0; j < kLength; j++) data[p].push_back(VMsg{_my_rank * kLength + j, 1.0 * p});
+    all_to_all(data);
+    for (int p = 0; p < _num_workers; p++) {
+        ASSERT_EQ(data[p].size(), static_cast<size_t>(kLength)) << "entry " << p;
+        EXPECT_EQ(data[p].front().key, p * kLength);
+        EXPECT_EQ(data[p].back().key, p * kLength + kLength - 1);
+        EXPECT_EQ(data[p].back().msg, 1.0 * _my_rank);
+    }
+}
+
 TEST(AllToAllTimers, TheExchangeStartsAndStopsItsSlots) {
     std::vector<std::vector<VMsg>> data = outgoing<VMsg>(0);
     const SlotProbe probe([&] { all_to_all(data); });

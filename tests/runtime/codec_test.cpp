@@ -173,6 +173,14 @@ std::vector<RoundTrip> round_trip_cases() {
         round_trip("doublepair_vector", std::vector<doublepair>{{true, 2.0}, {false, -3.0}},
                    8 + 2 * 9),
         round_trip("string_vector", std::vector<std::string>{"", "xy"}, 8 + 8 + 10),
+        // Lists whose key or message is not a plain number go element by element, each
+        // field through its own codec.
+        round_trip("string_key_list", std::vector<msgpair<std::string, double>>{{"ab", 1.0}},
+                   8 + (8 + 2) + 8),
+        round_trip("bool_message_list", std::vector<msgpair<int, bool>>{{3, true}, {4, false}},
+                   8 + 2 * 5),
+        round_trip("doublepair_message_list",
+                   std::vector<msgpair<int, doublepair>>{{-1, {true, 0.5}}}, 8 + 4 + 9),
     };
 }
 
@@ -222,6 +230,23 @@ TEST(StreamSequence, ChainedWritesReadBackInOrderUpToTheByteCount) {
     EXPECT_TRUE(same(rz, z));
     EXPECT_EQ(rw, w);
     EXPECT_EQ(in.index, m.size());
+}
+
+// A stream carrying many small lists (one per worker, or a vector of lists) must grow
+// geometrically; growing by exactly what each list needs copies the stream every time.
+TEST(StreamSequence, ManySmallListsGrowTheBufferGeometrically) {
+    ibinstream m;
+    int growths = 0;
+    size_t capacity = m.buf.capacity();
+    for (int i = 0; i < 100000; i++) {
+        m << std::vector<VMsg>{{i, 1.0}};
+        if (m.buf.capacity() != capacity) {
+            growths++;
+            capacity = m.buf.capacity();
+        }
+    }
+    EXPECT_EQ(m.size(), 100000u * (8 + 12));
+    EXPECT_LE(growths, 64);
 }
 
 // A doublepair is 9 bytes, so everything after it sits at odd offsets; nothing may assume
