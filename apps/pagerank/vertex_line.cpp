@@ -64,10 +64,10 @@ size_t count_fields(const char* cursor) {
 }  // namespace
 
 const char* parse_vertex_line(char* line, int init_mode, int num_workers, PRVertex* v) {
-    if (*line == '\0') return "empty line";
     // A CRLF file leaves a carriage return at the end of every line; it ends the last field.
-    size_t len = std::strlen(line);
-    if (line[len - 1] == '\r') line[len - 1] = '\0';
+    const size_t len = std::strlen(line);
+    if (len > 0 && line[len - 1] == '\r') line[len - 1] = '\0';
+    if (*line == '\0') return "empty line";
 
     char* cursor = line;
     char* f1 = next_field(cursor, ' ');

@@ -167,6 +167,7 @@ struct BadLine {
     std::string line;
     const char* message;  // part of the text that says what is wrong
 };
+void PrintTo(const BadLine& c, std::ostream* os) { *os << c.what; }
 
 class MalformedVertexLine : public testing::TestWithParam<BadLine> {};
 
@@ -205,7 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"five fields", "7 3 1\t0.5 2", "fewer than six leading fields"},
         BadLine{"five fields and a carriage return", "7 3 1\t0.5 2\r",
                 "fewer than six leading fields"},
+        BadLine{"a lone carriage return", "\r", "empty line"},
         BadLine{"no tab", "7 3 1 0.5 2 4", "no tab after the third field"},
+        // Tabs separate nothing but the third field from the fourth.
+        BadLine{"tab after the first field", "7\t3 1\t0.5 2 4", "no tab after the third field"},
+        BadLine{"tab between out-edge fields", "7 3 1\t0.5 2 4\t8 3 1",
+                "not a multiple of three"},
         BadLine{"one out-edge field", "7 3 1\t0.5 2 4 8", "not a multiple of three"},
         BadLine{"two out-edge fields", "7 3 1\t0.5 2 4 8 3", "not a multiple of three"},
         BadLine{"four out-edge fields", "7 3 1\t0.5 2 4 8 3 1 9", "not a multiple of three"},
