@@ -39,19 +39,21 @@ extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*b
             return nullptr;
     }
     if (fd < 0) return nullptr;
-    return new hdfsFile_internal{fd, writing};
+    return new hdfsFile_internal{fd, writing, fs, fs->serial};
 }
 
-extern "C" int hdfsCloseFile(hdfsFS /*fs*/, hdfsFile file) {
+extern "C" int hdfsCloseFile(hdfsFS fs, hdfsFile file) {
     if (file == nullptr) return -1;
+    // A file closed through the wrong connection or after it is still freed, but reported.
+    const bool usable = fileUsable(fs, file);
     int rc = close(file->fd);
     delete file;
-    return rc == 0 ? 0 : -1;
+    return rc == 0 && usable ? 0 : -1;
 }
 
-extern "C" tSize hdfsRead(hdfsFS /*fs*/, hdfsFile file, void* buffer, tSize length) {
+extern "C" tSize hdfsRead(hdfsFS fs, hdfsFile file, void* buffer, tSize length) {
     if (hdfs_fault_hit(HdfsOp::Read)) return -1;
-    if (file == nullptr || file->writing || length < 0) return -1;
+    if (!fileUsable(fs, file) || file->writing || length < 0) return -1;
     char* out = static_cast<char*>(buffer);
     tSize done = 0;
     while (done < length) {
@@ -66,9 +68,9 @@ extern "C" tSize hdfsRead(hdfsFS /*fs*/, hdfsFile file, void* buffer, tSize leng
     return done;
 }
 
-extern "C" tSize hdfsWrite(hdfsFS /*fs*/, hdfsFile file, const void* buffer, tSize length) {
+extern "C" tSize hdfsWrite(hdfsFS fs, hdfsFile file, const void* buffer, tSize length) {
     if (hdfs_fault_hit(HdfsOp::Write)) return -1;
-    if (file == nullptr || !file->writing || length < 0) return -1;
+    if (!fileUsable(fs, file) || !file->writing || length < 0) return -1;
     const char* in = static_cast<const char*>(buffer);
     tSize done = 0;
     while (done < length) {
@@ -82,7 +84,7 @@ extern "C" tSize hdfsWrite(hdfsFS /*fs*/, hdfsFile file, const void* buffer, tSi
     return done;
 }
 
-extern "C" int hdfsFlush(hdfsFS /*fs*/, hdfsFile file) {
+extern "C" int hdfsFlush(hdfsFS fs, hdfsFile file) {
     if (hdfs_fault_hit(HdfsOp::Flush)) return -1;
-    return (file != nullptr && file->writing) ? 0 : -1;
+    return (fileUsable(fs, file) && file->writing) ? 0 : -1;
 }

@@ -7,9 +7,22 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace {
+
+std::mutex live_mutex;
+std::unordered_set<hdfsFS> live_connections;
+unsigned long long next_serial = 1;
+
+hdfsFS registerConnection(bool cluster, std::string root) {
+    std::lock_guard<std::mutex> lock(live_mutex);
+    hdfsFS fs = new hdfs_internal{cluster, std::move(root), next_serial++};
+    live_connections.insert(fs);
+    return fs;
+}
 
 bool isDirectory(const std::string& path) {
     struct stat st;
@@ -34,9 +47,26 @@ bool makeParents(const std::string& file) {
     return makeDirectories(file.substr(0, slash));
 }
 
+bool connectionLive(hdfsFS fs) {
+    std::lock_guard<std::mutex> lock(live_mutex);
+    return fs != nullptr && live_connections.count(fs) != 0;
+}
+
+bool fileUsable(hdfsFS fs, hdfsFile file) {
+    if (file != nullptr && fs == file->owner && connectionLive(fs) &&
+        fs->serial == file->owner_serial)
+        return true;
+    errno = EBADF;
+    return false;
+}
+
 bool resolvePath(hdfsFS fs, const char* path, std::string* local, std::string* name) {
     if (fs == nullptr || path == nullptr || *path == '\0') {
         errno = EINVAL;
+        return false;
+    }
+    if (!connectionLive(fs)) {
+        errno = EBADF;
         return false;
     }
     if (!fs->cluster) {
@@ -70,17 +100,23 @@ bool resolvePath(hdfsFS fs, const char* path, std::string* local, std::string* n
 }
 
 extern "C" hdfsFS hdfsConnect(const char* nn, tPort /*port*/) {
-    if (nn == nullptr) return new hdfs_internal{false, std::string()};
+    if (nn == nullptr) return registerConnection(false, std::string());
     const char* env = getenv("HDFS_LOCAL_ROOT");
     std::string root = (env != nullptr && *env != '\0') ? env : "hdfs-local";
     if (!makeDirectories(root)) return nullptr;
     char absolute[PATH_MAX];
     if (realpath(root.c_str(), absolute) == nullptr) return nullptr;
-    return new hdfs_internal{true, absolute};
+    return registerConnection(true, absolute);
 }
 
 extern "C" int hdfsDisconnect(hdfsFS fs) {
-    if (fs == nullptr) return -1;
+    {
+        std::lock_guard<std::mutex> lock(live_mutex);
+        if (fs == nullptr || live_connections.erase(fs) == 0) {
+            errno = EBADF;
+            return -1;
+        }
+    }
     delete fs;
     return 0;
 }

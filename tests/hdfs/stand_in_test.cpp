@@ -313,6 +313,60 @@ TEST_F(StandInTest, ReadFillsTheBufferUntilTheEnd) {
     hdfsDisconnect(fs);
 }
 
+// A file belongs to its connection: using it through another one, or after its own is
+// disconnected, fails as with libhdfs, so a file layer that disconnects too early shows.
+TEST_F(StandInTest, FilesAreRefusedOutsideTheirConnection) {
+    writeFile(local("/in"), "abc");
+    struct Misuse {
+        const char* label;
+        bool disconnect_first;  // else the call goes through a second, live connection
+        std::function<int(hdfsFS, hdfsFile)> call;
+    };
+    char buf[8];
+    const Misuse cases[] = {
+        {"read", false, [&](hdfsFS fs, hdfsFile f) { return hdfsRead(fs, f, buf, 3); }},
+        {"read", true, [&](hdfsFS fs, hdfsFile f) { return hdfsRead(fs, f, buf, 3); }},
+        {"write", false, [](hdfsFS fs, hdfsFile f) { return hdfsWrite(fs, f, "x", 1); }},
+        {"write", true, [](hdfsFS fs, hdfsFile f) { return hdfsWrite(fs, f, "x", 1); }},
+        {"flush", false, [](hdfsFS fs, hdfsFile f) { return hdfsFlush(fs, f); }},
+        {"flush", true, [](hdfsFS fs, hdfsFile f) { return hdfsFlush(fs, f); }},
+        {"close", false, [](hdfsFS fs, hdfsFile f) { return hdfsCloseFile(fs, f); }},
+        {"close", true, [](hdfsFS fs, hdfsFile f) { return hdfsCloseFile(fs, f); }},
+    };
+    for (const Misuse& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + (c.disconnect_first ? " after disconnect"
+                                                                : " through another connection"));
+        const bool reading = c.label == std::string("read");
+        hdfsFS owner = hdfsConnect("localhost", 9000);
+        hdfsFS other = hdfsConnect("localhost", 9000);
+        hdfsFile f = hdfsOpenFile(owner, reading ? "/in" : "/out", reading ? O_RDONLY : O_WRONLY,
+                                  0, 0, 0);
+        ASSERT_NE(f, nullptr);
+        if (c.disconnect_first) {
+            EXPECT_EQ(hdfsDisconnect(owner), 0);
+        }
+        EXPECT_EQ(c.call(c.disconnect_first ? owner : other, f), -1);
+        if (c.label != std::string("close")) {
+            // Through its own live connection the file still works and closes; after the
+            // disconnect, closing frees it but reports the failure.
+            EXPECT_EQ(hdfsCloseFile(owner, f), c.disconnect_first ? -1 : 0);
+        }
+        if (!c.disconnect_first) {
+            EXPECT_EQ(hdfsDisconnect(owner), 0);
+        }
+        EXPECT_EQ(hdfsDisconnect(other), 0);
+    }
+    // A connection ends once; paths through an ended one fail.
+    hdfsFS fs = hdfsConnect("localhost", 9000);
+    ASSERT_EQ(hdfsDisconnect(fs), 0);
+    hdfsFS live = hdfsConnect("localhost", 9000);
+    if (live != fs) {  // the allocator may hand the address out again
+        EXPECT_EQ(hdfsDisconnect(fs), -1);
+        EXPECT_EQ(hdfsExists(fs, "/in"), -1);
+    }
+    hdfsDisconnect(live);
+}
+
 // A pipe hands out what its writer has written so far, so one POSIX read returns short;
 // hdfsRead must keep reading.
 TEST_F(StandInTest, ReadLoopsOverShortSystemReads) {
