@@ -114,10 +114,12 @@ std::vector<std::vector<std::string>>* dispatchRan(const std::vector<std::string
 
 namespace {
 
-// Flushed line by line so the listing interleaves sensibly with other workers' output.
+// One write per line, flushed, so the listing interleaves with other workers' output only
+// between lines (under mpiexec a rank's standard output is unbuffered).
 void printLine(const char* text, size_t len) {
-    std::fwrite(text, 1, len, stdout);
-    std::fputc('\n', stdout);
+    std::string line(text, len);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -2,7 +2,14 @@
 // failures that end the process, and reportAssignment's exact output.
 #include "hdfs/assignment.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "upload_assignment_support.h"
 
@@ -131,6 +138,30 @@ TEST(ReportAssignment, PrintsHeadersAndNamesExactly) {
     for (int w = 0; w < 10; ++w) want += "====== Rank " + std::to_string(w) + " ======\n";
     want += "====== Rank 10 ======\nx\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+}
+
+// The report is flushed line by line, so what a worker printed is out even if the process
+// ends without flushing (a fatal error elsewhere, or _exit).
+TEST_F(AssignmentTest, ReportLinesAreOutBeforeTheProcessEnds) {
+    const std::string out_path = base + "/report";
+    std::vector<std::string> array[2] = {{"/in/a"}, {"/in/b"}};
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(1);
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);  // a pipe's or file's buffering
+        reportAssignment(array, 2);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(out_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "====== Rank 0 ======\n/in/a\n====== Rank 1 ======\n/in/b\n");
 }
 
 }  // namespace
