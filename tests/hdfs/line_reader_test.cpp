@@ -155,8 +155,8 @@ TEST_F(LineReaderTest, ReadFailureEndsTheProcessAfterTheLinesBeforeIt) {
     hdfsDisconnect(fs);
 }
 
-// Endless NUL bytes and no newline, through the local connection; the buffer grows to 2^29
-// bytes before the limit stops the line at 2^30.
+// Endless NUL bytes and no newline, through the local connection; the buffer grows to 2^30
+// bytes (a 1 GiB peak in the death test's child) before the limit stops the line.
 TEST_F(LineReaderTest, LineOfTwoToTheThirtyBytesEndsTheProcess) {
     hdfsFS fs = getlocalFS();
     hdfsFile file = getRHandle("/dev/zero", fs);
