@@ -4,6 +4,7 @@
 // The worker count of the reference runs comes from PAGERANK_E2E_WORKERS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -331,8 +332,21 @@ TEST(MakeInput, EdgeListJobMatchesTheReference) {
     const ProgramRun run = store.run(k);
     ASSERT_EQ(run.status, 0) << describe(run);
     EXPECT_EQ(parse_report(run.out).vmsgs, ref.vmsgs);
-    expect_ranks_match(read_ranks(store, g), ref);
+    const std::map<int, std::string> ranks = read_ranks(store, g);
+    expect_ranks_match(ranks, ref);
     EXPECT_NEAR(ref.rank_sum, 1.0, 1e-12);
+
+    // The ranking a user reads: the highest printed ranks first, equal ones by id.
+    std::vector<std::pair<double, int>> order;
+    for (const auto& [id, text] : ranks) order.push_back({-std::strtod(text.c_str(), nullptr), id});
+    std::sort(order.begin(), order.end());
+    std::string top;
+    for (size_t i = 0; i < 5 && i < order.size(); i++)
+        top += std::to_string(order[i].second) + " " + ranks.at(order[i].second) + "\n";
+    const ProgramRun gathered = e2e::run_command(
+        {GATHER_RANKS_PROGRAM, "--top", "5", store.root() + "/pagerank/output"});
+    ASSERT_EQ(gathered.status, 0) << describe(gathered);
+    EXPECT_EQ(gathered.out, top);
 }
 #endif
 
