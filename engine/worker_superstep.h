@@ -68,8 +68,7 @@ void BWorker<BlockT, AggregatorT>::superstep_loop() {
             else if (mode == COMPUTE_VERTICES)
                 report << "#vmsgs: " << last_vmsg_total << "\n";
             else
-                report << "#vmsgs: " << last_vmsg_total << ", #bmsgs: " << last_bmsg_total
-                       << "\n";
+                report << "#vmsgs: " << last_vmsg_total << ", #bmsgs: " << last_bmsg_total << "\n";
             write_lines(report.str());
         }
     }

@@ -242,8 +242,7 @@ struct is_wire_scalar
                                        std::is_same<T, double>::value ||
                                        std::is_same<T, uint64_t>::value> {};
 template <class K, class M>
-using enable_if_wire_pair =
-    std::enable_if_t<is_wire_scalar<K>::value && is_wire_scalar<M>::value>;
+using enable_if_wire_pair = std::enable_if_t<is_wire_scalar<K>::value && is_wire_scalar<M>::value>;
 
 // Message lists of scalar keys and messages: the hot path of every superstep. One capacity
 // reservation and one bounds check per list, then field-by-field copies with no alignment gaps.

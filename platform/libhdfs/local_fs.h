@@ -8,8 +8,8 @@
 #include "hdfs.h"
 
 struct hdfs_internal {
-    bool cluster;      // false: the local file system, paths used as given
-    std::string root;  // cluster: absolute local directory holding the namespace
+    bool cluster;               // false: the local file system, paths used as given
+    std::string root;           // cluster: absolute local directory holding the namespace
     unsigned long long serial;  // unique in the process, so a reused address is told apart
 };
 

@@ -343,8 +343,8 @@ TEST(MakeInput, EdgeListJobMatchesTheReference) {
     std::string top;
     for (size_t i = 0; i < 5 && i < order.size(); i++)
         top += std::to_string(order[i].second) + " " + ranks.at(order[i].second) + "\n";
-    const ProgramRun gathered = e2e::run_command(
-        {GATHER_RANKS_PROGRAM, "--top", "5", store.root() + "/pagerank/output"});
+    const ProgramRun gathered =
+        e2e::run_command({GATHER_RANKS_PROGRAM, "--top", "5", store.root() + "/pagerank/output"});
     ASSERT_EQ(gathered.status, 0) << describe(gathered);
     EXPECT_EQ(gathered.out, top);
 }

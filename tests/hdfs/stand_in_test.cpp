@@ -334,13 +334,13 @@ TEST_F(StandInTest, FilesAreRefusedOutsideTheirConnection) {
         {"close", true, [](hdfsFS fs, hdfsFile f) { return hdfsCloseFile(fs, f); }},
     };
     for (const Misuse& c : cases) {
-        SCOPED_TRACE(std::string(c.label) + (c.disconnect_first ? " after disconnect"
-                                                                : " through another connection"));
+        SCOPED_TRACE(std::string(c.label) +
+                     (c.disconnect_first ? " after disconnect" : " through another connection"));
         const bool reading = c.label == std::string("read");
         hdfsFS owner = hdfsConnect("localhost", 9000);
         hdfsFS other = hdfsConnect("localhost", 9000);
-        hdfsFile f = hdfsOpenFile(owner, reading ? "/in" : "/out", reading ? O_RDONLY : O_WRONLY,
-                                  0, 0, 0);
+        hdfsFile f =
+            hdfsOpenFile(owner, reading ? "/in" : "/out", reading ? O_RDONLY : O_WRONLY, 0, 0, 0);
         ASSERT_NE(f, nullptr);
         if (c.disconnect_first) {
             EXPECT_EQ(hdfsDisconnect(owner), 0);

@@ -210,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"no tab", "7 3 1 0.5 2 4", "no tab after the third field"},
         // Tabs separate nothing but the third field from the fourth.
         BadLine{"tab after the first field", "7\t3 1\t0.5 2 4", "no tab after the third field"},
-        BadLine{"tab between out-edge fields", "7 3 1\t0.5 2 4\t8 3 1",
-                "not a multiple of three"},
+        BadLine{"tab between out-edge fields", "7 3 1\t0.5 2 4\t8 3 1", "not a multiple of three"},
         BadLine{"one out-edge field", "7 3 1\t0.5 2 4 8", "not a multiple of three"},
         BadLine{"two out-edge fields", "7 3 1\t0.5 2 4 8 3", "not a multiple of three"},
         BadLine{"four out-edge fields", "7 3 1\t0.5 2 4 8 3 1 9", "not a multiple of three"},
