@@ -1,8 +1,10 @@
 // Aggregator synchronisation: the master folds the other workers' partials into its own
 // state in rank order and every worker sees the result, bit for bit, in the next superstep;
-// without an aggregator no aggregator call and no gather or broadcast happens at all.
+// without an aggregator no aggregator call and no gather or broadcast happens at all; an
+// item that sits out a superstep takes no aggregator step in it.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/job_fixture.h"
@@ -121,6 +123,64 @@ TEST_F(Aggregation, WithoutAggregatorNothingIsSynchronised) {
     EXPECT_EQ(calls.gatherv, 0);
     EXPECT_EQ(calls.bcast, 0);
 }
+
+// ---- Items that sit out a superstep ----
+
+class SittingOut : public EngineJobTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SittingOut, ItemsThatDoNotComputeAreNotAggregated) {
+    const int mode = GetParam();
+    const bool vertices = mode != COMPUTE_BLOCKS, blocks = mode != COMPUTE_VERTICES;
+    // Two vertices r*100 + j per worker, in blocks 0 and 1. Item 0 computes in supersteps 1
+    // and 2; item 1 halts in superstep 1, has no messages, and so sits out superstep 2. The
+    // values stay as superstep 1 set them, so an item that is aggregated without computing
+    // shows in the sum.
+    write_part_bids({0, 1});
+    hooks().vertex = [](TVertex& v, std::vector<double>&) {
+        v.value = v.line + 1;
+        if (v.line == 1 || global_step_num == 2) v.halt();
+    };
+    hooks().block = [](TBlock& b, std::vector<int>&, std::vector<TVertex*>&) {
+        b.value = 10 * (b.begin + 1);
+        if (b.begin == 1 || global_step_num == 2) b.active = false;
+    };
+    SumAggregator aggregator;
+    JobOutcome o = run_job([&](auto& w) {
+        w.compute_mode = mode;
+        w.set_aggregator(&aggregator);
+    });
+
+    EXPECT_EQ(o.final_step, 3);
+    // The steps each worker's aggregator took, vertices before blocks.
+    std::vector<std::pair<int, std::string>> expected;
+    for (int s = 1; s <= 2; s++) {
+        const int items = s == 1 ? 2 : 1;
+        for (int j = 0; vertices && j < items; j++)
+            expected.push_back({s, "V " + std::to_string(_my_rank * 100 + j)});
+        for (int j = 0; blocks && j < items; j++) expected.push_back({s, "B " + std::to_string(j)});
+    }
+    std::vector<std::pair<int, std::string>> got;
+    for (const AggEvent& e : agg_events())
+        if (e.what == "V" || e.what == "B")
+            got.push_back({e.step, e.what + " " + std::to_string(static_cast<int>(e.arg))});
+    EXPECT_EQ(got, expected);
+
+    // Per worker: both items in superstep 1, item 0 alone in superstep 2.
+    const double step1 = _num_workers * ((vertices ? 1 + 2 : 0) + (blocks ? 10 + 20 : 0));
+    const double step2 = _num_workers * ((vertices ? 1 : 0) + (blocks ? 10 : 0));
+    std::vector<ComputeRecord> seen = computes(vertices ? 'V' : 'B', 2);
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_TRUE(seen[0].agg_set);
+    EXPECT_EQ(seen[0].agg.sum, step1);
+    ASSERT_TRUE(o.agg_set);
+    EXPECT_EQ(o.agg.sum, step2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SittingOut,
+                         ::testing::Values(COMPUTE_BLOCKS, COMPUTE_VERTICES, COMPUTE_BOTH),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "mode_" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace enginetest

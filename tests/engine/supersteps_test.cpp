@@ -1,6 +1,8 @@
 // The superstep loop: which vertices and blocks compute in each compute mode, halting and
-// reactivation by messages, the control bits (wake-all, force-terminate, set before the
-// loop too), the superstep that ends the loop and the master's per-superstep report.
+// reactivation by messages, either kind's activity keeping mode 2 going, the in-boxes of a
+// wake-all superstep, the control bits (wake-all, force-terminate, set before the loop or
+// in the aggregator's init too), the superstep that ends the loop and the master's
+// per-superstep report.
 #include <set>
 #include <string>
 #include <vector>
@@ -130,6 +132,116 @@ INSTANTIATE_TEST_SUITE_P(Modes, TokenRing,
                                                    : "mode_" + std::to_string(info.param);
                          });
 
+// ---- Mode 2: the loop runs while either kind has active items ----
+
+struct BothCase {
+    const char* name;
+    int vertex_halt;  // from this superstep on, every vertex halts in its compute
+    int block_halt;   // ... and every block deactivates itself
+    std::set<int> vertex_steps;
+    std::set<int> block_steps;
+    int final_step;
+};
+void PrintTo(const BothCase& c, std::ostream* os) { *os << c.name; }
+
+class BothModeActivity : public EngineJobTest, public ::testing::WithParamInterface<BothCase> {};
+
+TEST_P(BothModeActivity, EitherActiveTotalKeepsTheLoopGoing) {
+    const BothCase& c = GetParam();
+    write_part(item_lines(false));
+    const int total = kItems * _num_workers;
+    // No messages at all, so only the two active totals can keep the loop running.
+    hooks().vertex = [c](TVertex& v, std::vector<double>&) {
+        if (global_step_num >= c.vertex_halt) v.halt();
+    };
+    hooks().block = [c](TBlock& b, std::vector<int>&, std::vector<TVertex*>&) {
+        if (global_step_num >= c.block_halt) b.active = false;
+    };
+    JobOutcome o = run_job([](auto& w) { w.compute_mode = COMPUTE_BOTH; });
+
+    const std::vector<ComputeRecord> vs = computes('V'), bs = computes('B');
+    for (int j = 0; j < kItems; j++) {
+        EXPECT_EQ(steps_of(vs, j), c.vertex_steps) << "vertex of item " << j;
+        EXPECT_EQ(steps_of(bs, j), c.block_steps) << "block of item " << j;
+    }
+    for (const ComputeRecord& r : vs)
+        EXPECT_EQ(r.global_active, r.step <= c.vertex_halt ? total : 0) << "step " << r.step;
+    for (const ComputeRecord& r : bs) {
+        // A block that deactivated itself computes again only once its vertex marked it.
+        EXPECT_TRUE(r.active_on_entry) << "block " << r.id << " step " << r.step;
+        EXPECT_EQ(r.global_active, r.step <= c.block_halt ? total : 0) << "step " << r.step;
+    }
+    EXPECT_EQ(o.final_step, c.final_step);
+    if (_my_rank == MASTER_RANK) {
+        EXPECT_EQ(count_superstep_lines(o.out), c.final_step - 1) << o.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BothModeActivity,
+    ::testing::Values(
+        // The vertices halt at once; the active blocks alone run supersteps 2 and 3.
+        BothCase{"blocks_outlast_vertices", 1, 3, {1}, {1, 2, 3}, 4},
+        // The blocks deactivate in every compute, but each active vertex marks its block,
+        // which then computes in the same superstep; the vertex total alone keeps the loop.
+        BothCase{"vertices_outlast_blocks", 3, 1, {1, 2, 3}, {1, 2, 3}, 4}),
+    [](const ::testing::TestParamInfo<BothCase>& info) { return info.param.name; });
+
+// ---- A wake-all superstep that delivers messages ----
+
+class WakeAllWithMessages : public EngineJobTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WakeAllWithMessages, EachMessageIsSeenOnce) {
+    const int mode = GetParam();
+    std::vector<char> kinds;
+    if (mode != COMPUTE_BLOCKS) kinds.push_back('V');
+    if (mode != COMPUTE_VERTICES) kinds.push_back('B');
+    write_part(item_lines(false));
+    const int total = kItems * _num_workers;
+    const bool last_worker = _my_rank == _num_workers - 1;
+
+    // Superstep 1: every item of the mode posts its number to the next item of a ring over
+    // the whole job, and the last item asks for a wake-all, so superstep 2 delivers in a
+    // wake-all superstep. The items stay active through superstep 3, where an in-box that
+    // the wake-all left full would be handed over a second time. Returns whether to stop.
+    auto superstep = [=](int j, auto post) {
+        if (global_step_num == 1) {
+            const int next = (_my_rank * kItems + j + 1) % total;
+            post(next / kItems, next % kItems, _my_rank * kItems + j);
+            if (last_worker && j == kItems - 1) wakeAll();
+        }
+        return global_step_num >= 3;
+    };
+    hooks().vertex = [=](TVertex& v, std::vector<double>&) {
+        if (superstep(v.line, [&](int w, int j, int g) { v.post_message(w * 100 + j, w, g); }))
+            v.halt();
+    };
+    hooks().block = [=](TBlock& b, std::vector<int>&, std::vector<TVertex*>&) {
+        if (superstep(b.begin, [&](int w, int j, int g) { b.post_bmessage(w * 10 + j, w, g); }))
+            b.active = false;
+    };
+    JobOutcome o = run_job([=](auto& w) { w.compute_mode = mode; });
+
+    for (char kind : kinds) {
+        const std::vector<ComputeRecord> rs = computes(kind);
+        for (int j = 0; j < kItems; j++)
+            EXPECT_EQ(steps_of(rs, j), (std::set<int>{1, 2, 3})) << kind << " item " << j;
+        for (const ComputeRecord& r : rs) {
+            const int g = _my_rank * kItems + r.pos;
+            std::vector<double> expected;
+            if (r.step == 2) expected.push_back((g + total - 1) % total);
+            EXPECT_EQ(r.inbox, expected) << kind << " item " << g << " step " << r.step;
+        }
+    }
+    EXPECT_EQ(o.final_step, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WakeAllWithMessages,
+                         ::testing::Values(COMPUTE_BLOCKS, COMPUTE_VERTICES, COMPUTE_BOTH),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "mode_" + std::to_string(info.param);
+                         });
+
 // ---- Control bits ----
 
 constexpr int kInBlockInit = 0;
@@ -145,7 +257,8 @@ struct BitsCase {
     bool wake;            // wakeAll
     std::set<int> steps;  // the supersteps in which every item of the mode computes
     std::set<int> wake_steps;
-    int final_step;  // global_step_num after the loop
+    int final_step;            // global_step_num after the loop
+    bool in_agg_init = false;  // set in the last worker's aggregator init, not a compute
 };
 void PrintTo(const BitsCase& c, std::ostream* os) { *os << c.name; }
 
@@ -160,7 +273,8 @@ TEST_P(ControlBits, DecideWhoComputesAndWhenTheLoopEnds) {
         if (c.wake) wakeAll();
     };
     auto maybe_trigger = [=](int j) {
-        if (last_worker && j == kItems - 1 && global_step_num == c.trigger_step) set_bits();
+        if (!c.in_agg_init && last_worker && j == kItems - 1 && global_step_num == c.trigger_step)
+            set_bits();
     };
     // A safety halt, so a bit that fails to act shows as wrong counts rather than a hang.
     auto should_halt = [&c] { return c.halt || global_step_num >= 10; };
@@ -175,7 +289,14 @@ TEST_P(ControlBits, DecideWhoComputesAndWhenTheLoopEnds) {
     hooks().block_init = [=](std::vector<TVertex*>&, std::vector<TBlock*>&) {
         if (last_worker && c.trigger_step == kInBlockInit) set_bits();
     };
-    JobOutcome o = run_job([&c](auto& w) { w.compute_mode = c.mode; });
+    hooks().agg_init = [=] {
+        if (c.in_agg_init && last_worker && global_step_num == c.trigger_step) set_bits();
+    };
+    SumAggregator aggregator;
+    JobOutcome o = run_job([&](auto& w) {
+        w.compute_mode = c.mode;
+        if (c.in_agg_init) w.set_aggregator(&aggregator);
+    });
 
     std::vector<char> kinds;
     if (c.mode != COMPUTE_BLOCKS) kinds.push_back('V');
@@ -245,7 +366,32 @@ INSTANTIATE_TEST_SUITE_P(
                  2},
         // Without it, vertices loaded inactive never compute.
         BitsCase{
-            "all_loaded_inactive", COMPUTE_VERTICES, true, true, kNever, false, false, {}, {}, 1}),
+            "all_loaded_inactive", COMPUTE_VERTICES, true, true, kNever, false, false, {}, {}, 1},
+        // The aggregator's init runs after the OR was taken and before the control byte is
+        // cleared, so a bit set there never acts: everything halted, superstep 2 ends.
+        BitsCase{"wake_all_in_aggregator_init_vertices",
+                 COMPUTE_VERTICES,
+                 false,
+                 true,
+                 1,
+                 false,
+                 true,
+                 {1},
+                 {},
+                 2,
+                 true},
+        // Likewise force-terminate: the items run on until the safety halt.
+        BitsCase{"force_in_aggregator_init_blocks",
+                 COMPUTE_BLOCKS,
+                 false,
+                 false,
+                 1,
+                 true,
+                 false,
+                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                 {},
+                 11,
+                 true}),
     [](const ::testing::TestParamInfo<BitsCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -82,6 +82,8 @@ struct Hooks {
     std::function<void(TVertex&, std::vector<double>&)> vertex;
     std::function<void(TBlock&, std::vector<int>&, std::vector<TVertex*>&)> block;
     std::function<void(std::vector<TVertex*>&, std::vector<TBlock*>&)> block_init;
+    // Called first in the aggregator's init.
+    std::function<void()> agg_init;
     // Output text of one vertex; default "<id>\t<value>\n".
     std::function<std::string(const TVertex&)> line;
 };
@@ -153,6 +155,7 @@ class SumAggregator final : public BAggregator<TVertex, TBlock, double, SumFinal
 public:
     void init() override {
         log("init", 0);
+        if (hooks().agg_init) hooks().agg_init();
         sum_ = 0;
         parts_ = 1;
     }
