@@ -107,15 +107,6 @@ void expect_ranks_match(const std::map<int, std::string>& ranks, const prtest::R
     EXPECT_NEAR(sum, ref.rank_sum, 1e-6);
 }
 
-prtest::GraphShape shape(int vertices, bool skewed, double missing, uint64_t seed) {
-    prtest::GraphShape s;
-    s.vertices = vertices;
-    s.skewed = skewed;
-    s.missing_targets = missing;
-    s.seed = seed;
-    return s;
-}
-
 struct GraphCase {
     const char* what;
     prtest::GraphShape shape;
@@ -123,12 +114,13 @@ struct GraphCase {
 
 TEST(Reference, GeneratedGraphsMatch) {
     const int k = workers_from_environment();
-    prtest::GraphShape dense = shape(2500, true, 0.0, 32);
+    prtest::GraphShape dense = prtest::shape(2500, true, 0.0, 32);
     dense.max_out_degree = 12;
     const GraphCase cases[] = {
-        {"uniform, dangling vertices, duplicate edges, self-loops", shape(1500, false, 0.0, 31)},
+        {"uniform, dangling vertices, duplicate edges, self-loops",
+         prtest::shape(1500, false, 0.0, 31)},
         {"skewed towards hubs", dense},
-        {"edges to ids nobody holds", shape(800, false, 0.03, 33)},
+        {"edges to ids nobody holds", prtest::shape(800, false, 0.03, 33)},
     };
     for (const GraphCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,7 +158,7 @@ TEST(Reference, GeneratedGraphsMatch) {
 }
 
 TEST(Partitioning, OneAndFourWorkersGiveTheSameRanks) {
-    const prtest::Graph graph = prtest::make_graph(shape(2000, true, 0.0, 41));
+    const prtest::Graph graph = prtest::make_graph(prtest::shape(2000, true, 0.0, 41));
     const prtest::PartitionedGraph one = prtest::partition(graph, 1, 42);
     const prtest::PartitionedGraph four = prtest::partition(graph, 4, 43);
     const prtest::ReferenceRun ref = prtest::reference_pagerank(one);
@@ -293,7 +285,7 @@ prtest::PartitionedGraph read_parts(const std::string& dir, int workers) {
 // project's make-input, then run and checked against the reference on what it wrote.
 TEST(MakeInput, EdgeListJobMatchesTheReference) {
     const int k = workers_from_environment();
-    prtest::GraphShape s = shape(1200, true, 0.0, 61);
+    prtest::GraphShape s = prtest::shape(1200, true, 0.0, 61);
     const prtest::Graph graph = prtest::make_graph(s);
     std::multiset<std::pair<int, int>> edges;
     std::set<int> ids;
@@ -358,7 +350,7 @@ struct BadInput {
 
 TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
     const prtest::PartitionedGraph g =
-        prtest::partition(prtest::make_graph(shape(200, false, 0.0, 51)), 4, 52);
+        prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 51)), 4, 52);
     const BadInput cases[] = {
         {"out-edges cut short", "1 0 2\t1 1 1 5 0", "out-edge fields are not a multiple of three"},
         {"edge to worker 4 of 4", "1 0 2\t1 1 1 5 0 4", "names worker 4"},

@@ -146,19 +146,10 @@ struct GraphCase {
     prtest::GraphShape shape;
 };
 
-prtest::GraphShape shape(int vertices, bool skewed, double missing, uint64_t seed) {
-    prtest::GraphShape s;
-    s.vertices = vertices;
-    s.skewed = skewed;
-    s.missing_targets = missing;
-    s.seed = seed;
-    return s;
-}
-
 const GraphCase kGraphs[] = {
-    {"uniform", shape(1500, false, 0.0, 11)},
-    {"skewed", shape(3000, true, 0.0, 12)},
-    {"edges to ids nobody holds", shape(800, false, 0.03, 13)},
+    {"uniform", prtest::shape(1500, false, 0.0, 11)},
+    {"skewed", prtest::shape(3000, true, 0.0, 12)},
+    {"edges to ids nobody holds", prtest::shape(800, false, 0.03, 13)},
 };
 
 // Compares this worker's vertices, in load order, with the reference, and the ranks'
@@ -216,7 +207,7 @@ TEST(GeneratedGraphs, MatchTheSequentialReference) {
 // With one edge per (worker, target) no shares are combined, every fold has one order,
 // and the job's ranks equal the reference's bit for bit.
 TEST(GeneratedGraphs, AgreeToTheLastBitWithoutCombinedShares) {
-    prtest::GraphShape s = shape(1200, true, 0.02, 21);
+    prtest::GraphShape s = prtest::shape(1200, true, 0.02, 21);
     prtest::PartitionedGraph g = prtest::partition(prtest::make_graph(s), _num_workers, 121);
     prtest::keep_one_edge_per_worker_and_target(g);
     const prtest::ReferenceRun ref = prtest::reference_pagerank(g);

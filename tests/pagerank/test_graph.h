@@ -49,6 +49,16 @@ struct GraphShape {
     uint64_t seed = 1;
 };
 
+// The shape the tests vary; the rest keeps its defaults.
+inline GraphShape shape(int vertices, bool skewed, double missing, uint64_t seed) {
+    GraphShape s;
+    s.vertices = vertices;
+    s.skewed = skewed;
+    s.missing_targets = missing;
+    s.seed = seed;
+    return s;
+}
+
 // Target index `vertices + k` stands for the k-th missing id.
 struct Graph {
     std::vector<int> ids;
