@@ -3,7 +3,7 @@
 # A machine that has them all makes no apt call, so this is cheap to run every time.
 set -euo pipefail
 
-packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev)
+packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev iproute2 iputils-ping)
 
 missing=()
 for p in "${packages[@]}"; do
