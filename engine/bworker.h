@@ -100,10 +100,12 @@ public:
     void run(const WorkerParams& params);
 
 protected:
-    // Where the loader is, for toVertex's error messages: the part file and the 1-based
-    // number of the line being parsed.
+    // Where the loader is, for toVertex's error messages: the part file, the 1-based
+    // number of the line being parsed and its length in bytes. A NUL byte inside a line
+    // ends its text early, and only the length shows it; -1 outside the loader.
     const char* load_path = nullptr;
     long long load_line = 0;
+    int load_line_length = -1;
 
     // Ends the job with one line naming the part file, the line and what is wrong.
     [[noreturn]] void input_error(const char* what) const {

@@ -354,6 +354,10 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
     const BadInput cases[] = {
         {"out-edges cut short", "1 0 2\t1 1 1 5 0", "out-edge fields are not a multiple of three"},
         {"edge to worker 4 of 4", "1 0 2\t1 1 1 5 0 4", "names worker 4"},
+        {"letters in an id", "x500 0 2\t1 1 1", "field 1 (id) \"x500\" is not an integer"},
+        {"a NUL byte", std::string("1 0 2\t1 1\0 1", 12), "field 5 (factorB) holds a NUL byte"},
+        {"a vertex of worker 1", "1 0 1\t1 1 1",
+         "vertex 1 belongs to worker 1, but this part file is worker 2's"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,6 +386,32 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
         for (const auto& [name, text] : store.output_files())
             ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
     }
+}
+
+// Part files that sit under another worker's name: every vertex line names the worker
+// whose file should hold it, so both workers refuse their file.
+TEST(MalformedInput, SwappedPartFilesEndTheJob) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 53)), 4, 54);
+    Store store;
+    for (int w = 0; w < 4; w++)
+        store.write_input_part(w == 1 ? 2 : w == 2 ? 1 : w, prtest::part_text(g, w, false));
+    const ProgramRun run = store.run(4);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    std::vector<std::string> groups;
+    bool named = false;
+    for (const std::string& line : e2e::split_lines(run.err))
+        named = named || e2e::full_match(line,
+                                         "Malformed input in /pagerank/input/part_([12]), line 1: "
+                                         "vertex -?[0-9]+ belongs to worker ([12]), but this part "
+                                         "file is worker ([12])'s",
+                                         &groups);
+    ASSERT_TRUE(named) << describe(run);
+    EXPECT_EQ(groups[1], groups[3]);
+    EXPECT_NE(groups[1], groups[2]);
+    for (const auto& [name, text] : store.output_files())
+        ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
 }
 
 }  // namespace
