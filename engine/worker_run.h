@@ -53,6 +53,7 @@ void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
 
     superstep_loop();
     dump(params, rank_text);
+    load_path = nullptr;  // it points into path
 }
 
 template <class BlockT, class AggregatorT>
@@ -72,7 +73,7 @@ void BWorker<BlockT, AggregatorT>::load_graph(const char* path) {
             vertices.push_back(v);
             if (v->active) active_vnum++;
         }
-        load_path = nullptr;
+        load_line = 0;
         load_line_length = -1;
         hdfsCloseFile(fs, file);
         hdfsDisconnect(fs);

@@ -388,6 +388,27 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
     }
 }
 
+// A part file that lists one vertex twice: delivery would reach only one copy.
+TEST(MalformedInput, VertexListedTwiceInOnePartFileEndsTheJob) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 55)), 4, 56);
+    Store store;
+    for (int w = 0; w < 4; w++) {
+        std::string text = prtest::part_text(g, w, false);
+        if (w == 1) text += e2e::split_lines(text).at(1) + "\n";
+        store.write_input_part(w, text);
+    }
+    const ProgramRun run = store.run(4);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    const std::string line = "Malformed input in /pagerank/input/part_1, line " +
+                             std::to_string(g.parts[1].size() + 1) + ": vertex " +
+                             std::to_string(g.parts[1][1].id) + " is listed twice, first on line 2";
+    EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << describe(run);
+    for (const auto& [name, text] : store.output_files())
+        ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+}
+
 // Part files that sit under another worker's name: every vertex line names the worker
 // whose file should hold it, so both workers refuse their file.
 TEST(MalformedInput, SwappedPartFilesEndTheJob) {
