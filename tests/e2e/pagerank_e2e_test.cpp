@@ -388,6 +388,47 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
     }
 }
 
+// Initial ranks whose sum cannot be normalised to 1: the job ends before superstep 2
+// divides by the sum, with the master's one line, also when the master holds no vertex.
+TEST(MalformedInput, InitialRanksThatCannotBeNormalisedEndTheJob) {
+    struct SumCase {
+        const char* what;
+        const char* factors;  // factorA factorB factorN of every vertex
+        const char* sum;
+    };
+    const SumCase cases[] = {
+        {"every rank 0", "0 0 0", "0"},
+        {"ranks that overflow", "1e308 1e308 1", "inf"},
+        {"a negative sum", "-1 1 1", "-6"},
+    };
+    for (const SumCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store;
+        store.write_input_part(0, "");
+        for (int w = 1; w < 4; w++) {
+            std::string text;
+            for (int i = 0; i < 2; i++) {
+                const std::string id = std::to_string(10 * w + i);
+                text += id + " " + std::to_string(w) + " " + std::to_string(w) + "\t" + c.factors +
+                        " " + id + " " + std::to_string(w) + " " + std::to_string(w) + "\n";
+            }
+            store.write_input_part(w, text);
+        }
+        const ProgramRun run = store.run(4);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out);
+        const std::string line = std::string("The initial ranks sum to ") + c.sum +
+                                 ", which cannot be normalised: the sum must be finite and "
+                                 "greater than 0\n";
+        const size_t at = run.err.find(line);
+        EXPECT_NE(at, std::string::npos) << describe(run);
+        EXPECT_EQ(run.err.find("The initial ranks", at + 1), std::string::npos) << "one line only";
+        EXPECT_EQ(run.out.find("Superstep 2"), std::string::npos) << run.out;
+        for (const auto& [name, text] : store.output_files())
+            ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+    }
+}
+
 // A part file that lists one vertex twice: delivery would reach only one copy.
 TEST(MalformedInput, VertexListedTwiceInOnePartFileEndsTheJob) {
     const prtest::PartitionedGraph g =
