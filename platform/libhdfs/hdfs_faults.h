@@ -1,7 +1,8 @@
 // Test-only fault injection for the local libhdfs stand-in: make the n-th call of one
 // operation fail with the result libhdfs gives on failure (NULL for open and list, -1 for
-// the others), without touching the file system. Production code never includes this.
-// Counters are per process and start at zero; a failed call still counts as a call.
+// the others), without touching the file system, or make reads short. Production code
+// never includes this. Counters are per process and start at zero; a failed call still
+// counts as a call. hdfs_faults_reset clears everything set here.
 #pragma once
 
 enum class HdfsOp { Open, Read, Write, Flush, Delete, CreateDirectory, List };
@@ -12,3 +13,11 @@ void hdfs_fail_nth(HdfsOp op, int n);
 void hdfs_faults_reset();
 // Calls of op since the last reset.
 int hdfs_call_count(HdfsOp op);
+
+// Short reads, which libhdfs allows: it promises up to the length asked, not all of it.
+// From now on every hdfsRead returns at most max_bytes (0: no limit). A read at the end of
+// the file still returns 0, and a read that fails still returns -1.
+void hdfs_limit_reads(int max_bytes);
+// From now on every hdfsRead returns a length drawn between 1 and the length asked (and
+// the limit above, if set), in a pattern that the seed repeats exactly; 0 turns it off.
+void hdfs_random_short_reads(unsigned long long seed);

@@ -1,6 +1,7 @@
 // Open files of the stand-in: a POSIX descriptor each, written through with no buffer of
 // our own, so another handle or process sees the bytes at once and hdfsFlush has nothing
-// to do. hdfsRead loops over short POSIX reads: libhdfs fills the buffer unless the file ends.
+// to do. hdfsRead loops over short POSIX reads, so it fills the buffer unless the file ends
+// (or a test has asked for short reads, which libhdfs' contract allows).
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,7 @@ extern "C" int hdfsCloseFile(hdfsFS fs, hdfsFile file) {
 extern "C" tSize hdfsRead(hdfsFS fs, hdfsFile file, void* buffer, tSize length) {
     if (hdfs_fault_hit(HdfsOp::Read)) return -1;
     if (!fileUsable(fs, file) || file->writing || length < 0) return -1;
+    if (length > 0) length = hdfs_read_length(length);
     char* out = static_cast<char*>(buffer);
     tSize done = 0;
     while (done < length) {
