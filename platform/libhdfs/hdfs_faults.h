@@ -5,9 +5,10 @@
 // counts as a call. hdfs_faults_reset clears everything set here.
 #pragma once
 
-enum class HdfsOp { Open, Read, Write, Flush, Delete, CreateDirectory, List };
+enum class HdfsOp { Open, Read, Write, Flush, Delete, CreateDirectory, List, Close };
 
-// The n-th call of op from now on (1-based) fails with the libhdfs failure result.
+// The n-th call of op from now on (1-based) fails with the libhdfs failure result. A close
+// that fails still releases the file, as libhdfs' does.
 void hdfs_fail_nth(HdfsOp op, int n);
 // Clears pending failures and counters.
 void hdfs_faults_reset();

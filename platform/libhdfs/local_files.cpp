@@ -45,11 +45,13 @@ extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*b
 
 extern "C" int hdfsCloseFile(hdfsFS fs, hdfsFile file) {
     if (file == nullptr) return -1;
-    // A file closed through the wrong connection or after it is still freed, but reported.
+    // A file closed through the wrong connection or after it is still freed, but reported;
+    // so is one whose close a test makes fail.
+    const bool injected = hdfs_fault_hit(HdfsOp::Close);
     const bool usable = fileUsable(fs, file);
     int rc = close(file->fd);
     delete file;
-    return rc == 0 && usable ? 0 : -1;
+    return rc == 0 && usable && !injected ? 0 : -1;
 }
 
 extern "C" tSize hdfsRead(hdfsFS fs, hdfsFile file, void* buffer, tSize length) {

@@ -562,6 +562,12 @@ TEST_F(StandInTest, FaultsFailTheNthCallOfOneOperation) {
              hdfsFreeFileInfo(infos, n);
              return infos != nullptr;
          }},
+        // A failed close still releases the file (the sanitizer build would see a leak).
+        {HdfsOp::Close, "close",
+         [](hdfsFS fs, hdfsFile) {
+             hdfsFile f = hdfsOpenFile(fs, "/f", O_WRONLY, 0, 0, 0);
+             return f != nullptr && hdfsCloseFile(fs, f) == 0;
+         }},
     };
     hdfsFS fs = hdfsConnect("localhost", 9000);
     writeFile(local("/r"), std::string(100, 'r'));

@@ -131,6 +131,8 @@ TEST_F(UploadDeathTest, FailuresEndTheProcessWithTheirMessage) {
         {HdfsOp::Write, 3, "Failed to write file!\n", "a\n"},
         {HdfsOp::Write, 4, "Failed to create a new line!\n", "a\nb"},
         {HdfsOp::Flush, 1, "Failed to 'flush' /up\n", nullptr},
+        // Close 1 is the local file's, which was only read.
+        {HdfsOp::Close, 2, "Failed to close /up/part_0!\n", "a\nb\n"},
     };
     std::string local = localFile("in", "a\nb\n");
     for (const Case& c : cases) {
@@ -158,6 +160,16 @@ TEST_F(UploadDeathTest, FlushFailureWhenMovingToTheNextPart) {
         },
         testing::ExitedWithCode(255), testing::Eq("Failed to 'flush' /up\n"));
     EXPECT_EQ(entries("/up"), (std::vector<std::string>{"part_0"}));
+}
+
+TEST_F(UploadDeathTest, CloseFailureWhenMovingToTheNextPart) {
+    std::string local = localFile("in", std::string(kBound, 'a') + "\nb\n");
+    EXPECT_EXIT(
+        {
+            hdfs_fail_nth(HdfsOp::Close, 1);
+            put(local.c_str(), "/up");
+        },
+        testing::ExitedWithCode(255), testing::Eq("Failed to close /up/part_0!\n"));
 }
 
 TEST_F(UploadDeathTest, MissingLocalFileLeavesTheNewDirectoryEmpty) {
