@@ -151,25 +151,24 @@ TEST_F(UploadDeathTest, FailuresEndTheProcessWithTheirMessage) {
     }
 }
 
-TEST_F(UploadDeathTest, FlushFailureWhenMovingToTheNextPart) {
+// Moving on from a full part file flushes and closes it before part_1 is opened.
+TEST_F(UploadDeathTest, FailureWhenMovingToTheNextPart) {
     std::string local = localFile("in", std::string(kBound, 'a') + "\nb\n");
-    EXPECT_EXIT(
-        {
-            hdfs_fail_nth(HdfsOp::Flush, 1);
-            put(local.c_str(), "/up");
-        },
-        testing::ExitedWithCode(255), testing::Eq("Failed to 'flush' /up\n"));
-    EXPECT_EQ(entries("/up"), (std::vector<std::string>{"part_0"}));
-}
-
-TEST_F(UploadDeathTest, CloseFailureWhenMovingToTheNextPart) {
-    std::string local = localFile("in", std::string(kBound, 'a') + "\nb\n");
-    EXPECT_EXIT(
-        {
-            hdfs_fail_nth(HdfsOp::Close, 1);
-            put(local.c_str(), "/up");
-        },
-        testing::ExitedWithCode(255), testing::Eq("Failed to close /up/part_0!\n"));
+    const std::pair<HdfsOp, std::string> cases[] = {
+        {HdfsOp::Flush, "Failed to 'flush' /up\n"},
+        {HdfsOp::Close, "Failed to close /up/part_0!\n"},
+    };
+    for (const auto& [op, message] : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_EXIT(
+            {
+                hdfs_fail_nth(op, 1);
+                put(local.c_str(), "/up");
+            },
+            testing::ExitedWithCode(255), testing::Eq(message));
+        EXPECT_EQ(entries("/up"), (std::vector<std::string>{"part_0"}));
+        std::filesystem::remove_all(inNamespace("/up"));
+    }
 }
 
 TEST_F(UploadDeathTest, MissingLocalFileLeavesTheNewDirectoryEmpty) {
