@@ -3,7 +3,10 @@
 # A machine that has them all makes no apt call, so this is cheap to run every time.
 set -euo pipefail
 
-packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev)
+# python3-networkx and python3-scipy (its pagerank needs scipy): the ranking is checked
+# against networkx's pagerank; that test is skipped, visibly, where they are missing.
+packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev
+    python3-networkx python3-scipy)
 
 missing=()
 for p in "${packages[@]}"; do
