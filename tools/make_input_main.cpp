@@ -15,6 +15,7 @@
 #include "tools/generators.h"
 #include "tools/graph.h"
 #include "tools/part_writer.h"
+#include "tools/permute.h"
 #include "tools/placement.h"
 #include "tools/progress.h"
 #include "tools/strict_number.h"
@@ -39,6 +40,8 @@ const char kUsage[] =
     "  --rmat N M       R-MAT graph (a=0.57 b=0.19 c=0.19 d=0.05): vertices 0..N-1, M edges\n"
     "  --uniform N M    uniform random graph: vertices 0..N-1, M edges\n"
     "  --seed S         generator seed, 0 .. 18446744073709551615 (default 1)\n"
+    "  --permute        scatter the vertex ids by a random permutation drawn from the\n"
+    "                   seed, so that no placement by id is skewed by the generator\n"
     "\n"
     "Partitioning and output:\n"
     "  -k, --workers K  number of workers, 1 .. 65536 (required)\n"
@@ -46,7 +49,8 @@ const char kUsage[] =
     "                   $HDFS_LOCAL_ROOT/pagerank/input, or hdfs-local/pagerank/input)\n"
     "  --block-size B   vertices per block, 1 .. 2147483647 (default 1000)\n"
     "  --partition P    range: vertices by ascending id cut into K near-equal ranges\n"
-    "                   (default); hash: worker = a mixing hash of the id mod K\n"
+    "                   (default); hash: worker = a mixing hash of the id mod K;\n"
+    "                   mod: worker = id mod K\n"
     "  -h, --help       show this text\n"
     "\n"
     "Duplicate edges and self-loops are kept. Files part_<n> with n >= K in DIR are removed.\n"
@@ -63,6 +67,7 @@ struct Options {
     int64_t m = 0;
     uint64_t seed = 1;
     bool seed_given = false;
+    bool permute = false;
     int64_t workers = 0;
     std::string out;
     int64_t block_size = 1000;
@@ -102,7 +107,8 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 // Fills *o from argv; returns an empty string or what was wrong.
 std::string parse_args(int argc, char** argv, Options* o, bool* help) {
-    bool seen_workers = false, seen_out = false, seen_block = false, seen_partition = false;
+    bool seen_workers = false, seen_out = false, seen_block = false, seen_partition = false,
+         seen_permute = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : nullptr; };
@@ -148,6 +154,9 @@ std::string parse_args(int argc, char** argv, Options* o, bool* help) {
                        value(1) + "'";
             }
             ++i;
+        } else if (arg == "--permute") {
+            if (!(err = once(&seen_permute)).empty()) return err;
+            o->permute = true;
         } else if (arg == "-k" || arg == "--workers") {
             if (!(err = need(1)).empty() || !(err = once(&seen_workers)).empty()) return err;
             if (!tools::parse_int_arg(value(1), 1, 65536, &o->workers)) {
@@ -173,8 +182,10 @@ std::string parse_args(int argc, char** argv, Options* o, bool* help) {
                 o->scheme = tools::PartitionScheme::kRange;
             } else if (p == "hash") {
                 o->scheme = tools::PartitionScheme::kHash;
+            } else if (p == "mod") {
+                o->scheme = tools::PartitionScheme::kModulo;
             } else {
-                return "--partition must be 'range' or 'hash', got '" + p + "'";
+                return "--partition must be 'range', 'hash' or 'mod', got '" + p + "'";
             }
             ++i;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -184,8 +195,8 @@ std::string parse_args(int argc, char** argv, Options* o, bool* help) {
         }
     }
     if (o->source == Source::kNone) return "no graph given: use --edges, --rmat or --uniform";
-    if (o->seed_given && o->source == Source::kEdges) {
-        return "--seed applies only to --rmat and --uniform";
+    if (o->seed_given && o->source == Source::kEdges && !o->permute) {
+        return "--seed applies only to --rmat, --uniform and --permute";
     }
     if (!seen_workers) return "missing -k/--workers";
     if (!seen_out) o->out = default_input_dir();
@@ -221,6 +232,7 @@ int main(int argc, char** argv) {
         g = o.source == Source::kRmat ? tools::generate_rmat(n, m, o.seed)
                                       : tools::generate_uniform(n, m, o.seed);
     }
+    if (o.permute) tools::permute_vertices(&g, o.seed);
     const double build_seconds = seconds_since(start);
 
     const tools::Csr csr = tools::build_csr(g);
