@@ -3,7 +3,9 @@
 # A machine that has them all makes no apt call, so this is cheap to run every time.
 set -euo pipefail
 
-packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev)
+# clang-14 and its runtime libraries build the libFuzzer tree.
+packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev clang-14
+          libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

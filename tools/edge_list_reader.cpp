@@ -57,7 +57,8 @@ bool parse_edge(const char* p, const char* end, int32_t* src, int32_t* dst, std:
 
 }  // namespace
 
-bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error) {
+bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error,
+                    size_t chunk_bytes) {
     const bool from_stdin = path == "-";
     const std::string name = from_stdin ? std::string("<stdin>") : path;
     std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
@@ -73,7 +74,7 @@ bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error
         edges->src.reserve(most);
         edges->dst.reserve(most);
     }
-    LineSource lines(file);
+    LineSource lines(file, chunk_bytes);
     const char* begin;
     const char* end;
     std::string what;
