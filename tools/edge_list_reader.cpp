@@ -79,12 +79,10 @@ bool parse_edge(const char* p, const char* end, int32_t* src, int32_t* dst, std:
 
 }  // namespace
 
-bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error) {
-    return read_edge_list(path, edges, error, nullptr);
-}
+namespace {
 
-bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error,
-                    Progress* progress) {
+bool read_edges(const std::string& path, RawEdges* edges, std::string* error, Progress* progress,
+                size_t chunk_bytes) {
     const bool from_stdin = path == "-";
     const std::string name = from_stdin ? std::string("<stdin>") : path;
     std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
@@ -104,7 +102,7 @@ bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error
     }
     if (progress != nullptr) progress->begin(name, "edges", file_bytes);
     const size_t first_edge = edges->src.size();
-    LineSource lines(file);
+    LineSource lines(file, chunk_bytes);
     const char* begin;
     const char* end;
     std::string what;
@@ -135,6 +133,18 @@ bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error
     }
     if (!from_stdin) std::fclose(file);
     return ok;
+}
+
+}  // namespace
+
+bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error,
+                    size_t chunk_bytes) {
+    return read_edges(path, edges, error, nullptr, chunk_bytes);
+}
+
+bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error,
+                    Progress* progress) {
+    return read_edges(path, edges, error, progress, size_t{8} << 20);
 }
 
 }  // namespace tools

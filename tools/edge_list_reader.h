@@ -5,6 +5,7 @@
 // writes a single part file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "tools/graph.h"
@@ -14,7 +15,9 @@ namespace tools {
 
 // Appends the edges of the file at path ("-": standard input) to *edges in file order.
 // On failure returns false with *error naming the file and, for a bad line, its number.
-bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error);
+// chunk_bytes is the read buffer's size; tests lower it to put lines across refills.
+bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error,
+                    size_t chunk_bytes = size_t{8} << 20);
 
 // The same, reporting the edges read so far to progress (which may be null).
 bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error,

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kOps = static_cast<int>(HdfsOp::List) + 1;
+constexpr int kOps = static_cast<int>(HdfsOp::ConnectLocal) + 1;
 
 struct FaultState {
     std::mutex lock;

@@ -4,7 +4,8 @@
 // Counters are per process and start at zero; a failed call still counts as a call.
 #pragma once
 
-enum class HdfsOp { Open, Read, Write, Flush, Delete, CreateDirectory, List };
+// ConnectLocal is hdfsConnect with a null host: the connection to the local file system.
+enum class HdfsOp { Open, Read, Write, Flush, Delete, CreateDirectory, List, ConnectLocal };
 
 // The n-th call of op from now on (1-based) fails with the libhdfs failure result.
 void hdfs_fail_nth(HdfsOp op, int n);
@@ -12,3 +13,7 @@ void hdfs_fail_nth(HdfsOp op, int n);
 void hdfs_faults_reset();
 // Calls of op since the last reset.
 int hdfs_call_count(HdfsOp op);
+
+// Connections made and not yet disconnected in this process, of either kind: a job that
+// releases what it opens leaves none behind.
+int hdfs_live_connections();

@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fault_points.h"
+
 namespace {
 
 std::mutex live_mutex;
@@ -121,8 +123,16 @@ bool resolvePath(hdfsFS fs, const char* path, std::string* local, std::string* n
     return true;
 }
 
+int hdfs_live_connections() {
+    std::lock_guard<std::mutex> lock(live_mutex);
+    return static_cast<int>(live_connections.size());
+}
+
 extern "C" hdfsFS hdfsConnect(const char* nn, tPort /*port*/) {
-    if (nn == nullptr) return registerConnection(false, std::string());
+    if (nn == nullptr) {
+        if (hdfs_fault_hit(HdfsOp::ConnectLocal)) return nullptr;
+        return registerConnection(false, std::string());
+    }
     const char* env = getenv("HDFS_LOCAL_ROOT");
     const bool from_env = env != nullptr && *env != '\0';
     std::string root = from_env ? env : "hdfs-local";
