@@ -7,7 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hdfs/line_reader_testing.h"
 #include "runtime/fatal.h"
+
+namespace {
+int line_len_limit = LINE_LEN_LIMIT;
+}
+
+void set_line_length_limit(int bytes) { line_len_limit = bytes > 0 ? bytes : LINE_LEN_LIMIT; }
 
 LineReader::LineReader(hdfsFS fs, hdfsFile file)
     : chunkPos(0),
@@ -48,8 +55,8 @@ void LineReader::fill() {
 void LineReader::appendLine(const char* bytes, int k) {
     long long need = static_cast<long long>(lineLen) + k;
     if (need >= lineCap) {
-        if (need >= LINE_LEN_LIMIT)
-            fatal("Line too long: a line must be shorter than %d bytes!\n", LINE_LEN_LIMIT);
+        if (need >= line_len_limit)
+            fatal("Line too long: a line must be shorter than %d bytes!\n", line_len_limit);
         int cap = lineCap;
         while (need >= cap) cap *= 2;
         char* grown = static_cast<char*>(std::realloc(lineBuf, cap));

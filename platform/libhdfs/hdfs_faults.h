@@ -5,7 +5,8 @@
 // counts as a call. hdfs_faults_reset clears everything set here.
 #pragma once
 
-enum class HdfsOp { Open, Read, Write, Flush, Delete, CreateDirectory, List, Close };
+// ConnectLocal is hdfsConnect with a null host: the connection to the local file system.
+enum class HdfsOp { Open, Read, Write, Flush, Delete, CreateDirectory, List, ConnectLocal, Close };
 
 // The n-th call of op from now on (1-based) fails with the libhdfs failure result. A close
 // that fails still releases the file, as libhdfs' does.
@@ -22,3 +23,7 @@ void hdfs_limit_reads(int max_bytes);
 // From now on every hdfsRead returns a length drawn between 1 and the length asked (and
 // the limit above, if set), in a pattern that the seed repeats exactly; 0 turns it off.
 void hdfs_random_short_reads(unsigned long long seed);
+
+// Connections made and not yet disconnected in this process, of either kind: a job that
+// releases what it opens leaves none behind.
+int hdfs_live_connections();

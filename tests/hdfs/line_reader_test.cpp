@@ -1,7 +1,8 @@
 // LineReader on a table of file contents, each checked for its lines (byte-exact), the
 // final lineCap, and the number of reads: one per 65,536-byte chunk and one that finds the
 // end, none more once the end is found; the same lines again when the stand-in makes its
-// reads short. Death tests cover a read failure and a line of 2^30 bytes.
+// reads short. Death tests cover a read failure and a line at the length limit, lowered
+// for the test.
 #include "hdfs/line_reader.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "core_support.h"
 #include "hdfs/connections.h"
+#include "hdfs/line_reader_testing.h"
 
 namespace {
 
@@ -180,9 +182,57 @@ TEST_F(LineReaderTest, ReadFailureEndsTheProcessAfterTheLinesBeforeIt) {
     hdfsDisconnect(fs);
 }
 
-// Endless NUL bytes and no newline, through the local connection; the buffer grows to 2^30
-// bytes (a 1 GiB peak in the death test's child) before the limit stops the line.
-TEST_F(LineReaderTest, LineOfTwoToTheThirtyBytesEndsTheProcess) {
+// The longest line is limit - 1 bytes: the buffer keeps one byte behind it for the NUL.
+// The limit is lowered for the test, so the same path runs without a 1 GiB buffer.
+class LineLimitTest : public LineReaderTest {
+protected:
+    static constexpr int kLimit = 16384;
+    void SetUp() override {
+        LineReaderTest::SetUp();
+        set_line_length_limit(kLimit);
+    }
+    void TearDown() override {
+        set_line_length_limit(0);
+        LineReaderTest::TearDown();
+    }
+};
+
+TEST_F(LineLimitTest, LineJustUnderTheLimitIsHandedOn) {
+    writeFile(local("/long"), run('a', kLimit - 1) + "\nb\n");
+    hdfsFS fs = getHdfsFS();
+    hdfsFile file = getRHandle("/long", fs);
+    LineReader reader(fs, file);
+    reader.nextLine();
+    EXPECT_EQ(reader.lineLen, kLimit - 1);
+    EXPECT_EQ(reader.lineCap, kLimit);
+    reader.nextLine();
+    EXPECT_STREQ(reader.lineText(), "b");
+    hdfsCloseFile(fs, file);
+    hdfsDisconnect(fs);
+}
+
+// A line of exactly the limit, within a chunk and across chunks, and endless NUL bytes with
+// no newline through the local connection: each ends the process when the line reaches it.
+TEST_F(LineLimitTest, LineReachingTheLimitEndsTheProcess) {
+    const std::string message =
+        "Line too long: a line must be shorter than " + std::to_string(kLimit) + " bytes!\n";
+    writeFile(local("/at_limit"), run('a', kLimit) + "\n");
+    writeFile(local("/across_chunks"), "x\n" + run('b', 65530) + run('c', 70000) + "\n");
+    for (const char* path : {"/at_limit", "/across_chunks"}) {
+        hdfsFS fs = getHdfsFS();
+        hdfsFile file = getRHandle(path, fs);
+        EXPECT_EXIT(
+            {
+                LineReader reader(fs, file);
+                for (reader.nextLine(); !reader.atEnd(); reader.nextLine()) {
+                }
+                std::exit(0);
+            },
+            ExitedWithCode(255), Eq(message))
+            << path;
+        hdfsCloseFile(fs, file);
+        hdfsDisconnect(fs);
+    }
     hdfsFS fs = getlocalFS();
     hdfsFile file = getRHandle("/dev/zero", fs);
     EXPECT_EXIT(
@@ -191,7 +241,7 @@ TEST_F(LineReaderTest, LineOfTwoToTheThirtyBytesEndsTheProcess) {
             reader.nextLine();
             std::exit(0);
         },
-        ExitedWithCode(255), Eq("Line too long: a line must be shorter than 1073741824 bytes!\n"));
+        ExitedWithCode(255), Eq(message));
     hdfsCloseFile(fs, file);
     hdfsDisconnect(fs);
 }
