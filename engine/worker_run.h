@@ -16,9 +16,12 @@
 template <class BlockT, class AggregatorT>
 void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
     if (_my_rank == MASTER_RANK) {
-        if (dirCheck(params.input_path.c_str(), params.output_path.c_str(), true,
+        // Part files made for another worker count would leave some unread, or some workers
+        // without input: refused before dirCheck deletes or creates anything.
+        if (partFilesCheck(params.input_path.c_str(), _num_workers) == -1 ||
+            dirCheck(params.input_path.c_str(), params.output_path.c_str(), true,
                      params.overwrite_output) == -1) {
-            // dirCheck has said why. The other workers were never told and would wait in
+            // The check has said why. The other workers were never told and would wait in
             // the first count sum forever, so the refusal ends the whole job here.
             fatal_exit();
         }
@@ -59,6 +62,10 @@ void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
 template <class BlockT, class AggregatorT>
 void BWorker<BlockT, AggregatorT>::load_graph(const char* path) {
     hdfsFS fs = getHdfsFS();
+    // A missing part file is the master's to report, with the one line of its checks, and
+    // its refusal ends the job; wait for that in a barrier the refusing master never joins.
+    // Should the master find the file, it vanished since, and the open below says so.
+    if (_my_rank != MASTER_RANK && hdfsExists(fs, path) != 0) worker_barrier();
     hdfsFile file = getRHandle(path, fs);
     {
         LineReader reader(fs, file);

@@ -20,14 +20,14 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 // mpiexec's own bound on the job. A job that needs it has hung; the CTest timeout is
 // larger, so the test still sees the run end and can say so.

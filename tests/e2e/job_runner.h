@@ -58,6 +58,9 @@ bool rank_text_matches(const std::string& text, double value, double relative);
 
 std::vector<std::string> split_lines(const std::string& text);
 
+// The whole of a local file.
+std::string read_file(const std::string& path);
+
 // Whether the whole of `text` matches the POSIX extended expression `pattern`; `groups`
 // receives the parenthesised parts, the first at index 1.
 bool full_match(const std::string& text, const std::string& pattern,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -386,6 +387,66 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
         for (const auto& [name, text] : store.output_files())
             ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
     }
+}
+
+// Part files made for one worker count, started with another: the master refuses before
+// it deletes or creates anything, with one line, and the other workers write nothing.
+TEST(MalformedInput, PartFilesForAnotherWorkerCountEndTheJob) {
+    const prtest::Graph graph = prtest::make_graph(prtest::shape(300, false, 0.0, 57));
+    const struct { int made, started; } cases[] = {{4, 2}, {3, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.made) + " part files, " + std::to_string(c.started) +
+                     " workers");
+        Store store;
+        store.write_input(prtest::partition(graph, c.made, 58));
+        std::filesystem::create_directories(store.root() + "/pagerank/output");
+        std::ofstream(store.root() + "/pagerank/output/part_0") << "an earlier result\n";
+        const ProgramRun run = store.run(c.started);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out);
+        const std::string line = "The input /pagerank/input holds part files for " +
+                                 std::to_string(c.made) + " workers, but " +
+                                 std::to_string(c.started) + " were started\n";
+        EXPECT_NE(run.err.find(line), std::string::npos) << describe(run);
+        // A worker without a part file waits for the master's line instead of its own.
+        EXPECT_EQ(run.err.find("Failed to open"), std::string::npos) << describe(run);
+        EXPECT_EQ(run.out.find("Load Time"), std::string::npos) << run.out;
+        const std::map<std::string, std::string> expected = {{"part_0", "an earlier result\n"}};
+        EXPECT_EQ(store.output_files(), expected) << "the earlier output was replaced";
+    }
+}
+
+// A directory of the job that is a symlink to a directory outside the namespace: the job
+// finds no input there, and nothing outside is deleted or written.
+TEST(MalformedInput, SymlinkedJobDirectoryLeadsNowhere) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(100, false, 0.0, 59)), 2, 60);
+    Store store;
+    store.write_input(g);
+    namespace fs = std::filesystem;
+    const std::string outside = store.root() + "/../outside";
+    fs::rename(store.root() + "/pagerank", outside);
+    fs::create_directories(outside + "/output");
+    std::ofstream(outside + "/output/part_0") << "an earlier result\n";
+    fs::create_directories(outside + "/important");
+    std::ofstream(outside + "/important/thesis.txt") << "years of work\n";
+    fs::create_directory_symlink(outside, store.root() + "/pagerank");
+    const auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(outside))
+            files[e.path().string()] =
+                e.is_regular_file() ? e2e::read_file(e.path().string()) : "<dir>";
+        return files;
+    };
+    const auto before = listing();
+
+    const ProgramRun run = store.run(2);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_NE(run.err.find("Input path \"/pagerank/input\" does not exist!\n"), std::string::npos)
+        << describe(run);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(before.at(outside + "/important/thesis.txt"), "years of work\n");
 }
 
 // Initial ranks whose sum cannot be normalised to 1: the job ends before superstep 2
