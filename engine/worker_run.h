@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "engine/bworker.h"
@@ -13,8 +14,35 @@
 #include "runtime/fatal.h"
 #include "runtime/timers.h"
 
+// Memory can run out in any phase, and one worker's failure must end the job with a line
+// that says where, not with an uncaught exception's abort.
 template <class BlockT, class AggregatorT>
 void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
+    try {
+        run_phases(params);
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    }
+}
+
+template <class BlockT, class AggregatorT>
+void BWorker<BlockT, AggregatorT>::out_of_memory() const {
+    switch (job_phase) {
+        case JobPhase::Checking:
+            fatal("Worker %d ran out of memory while checking the job's directories\n", _my_rank);
+        case JobPhase::Loading:
+            fatal("Worker %d ran out of memory while loading its part file\n", _my_rank);
+        case JobPhase::Supersteps:
+            fatal("Worker %d ran out of memory in superstep %d\n", _my_rank, global_step_num);
+        case JobPhase::Dumping:
+            break;
+    }
+    fatal("Worker %d ran out of memory while dumping its results\n", _my_rank);
+}
+
+template <class BlockT, class AggregatorT>
+void BWorker<BlockT, AggregatorT>::run_phases(const WorkerParams& params) {
+    job_phase = JobPhase::Checking;
     if (_my_rank == MASTER_RANK) {
         // Part files made for another worker count would leave some unread, or some workers
         // without input: refused before dirCheck deletes or creates anything.
@@ -27,6 +55,7 @@ void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
         }
     }
 
+    job_phase = JobPhase::Loading;
     init_timers();
     reset_timer(PHASE_TIMER);
     const std::string rank_text = std::to_string(_my_rank);
@@ -54,7 +83,9 @@ void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
     message_buffer->setup_inboxes(vertices);
     bmessage_buffer->setup_inboxes(blocks);
 
+    job_phase = JobPhase::Supersteps;
     superstep_loop();
+    job_phase = JobPhase::Dumping;
     dump(params, rank_text);
     load_path = nullptr;  // it points into path
 }

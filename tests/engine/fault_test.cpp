@@ -252,4 +252,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "Malformed input in /job/input/part_1, line 2: expected a vertex id"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// ---- Memory running out ----
+
+// The last worker's allocation fails in one phase: the job ends with one line naming the
+// worker and the phase, not with the abort of an uncaught exception.
+TEST_F(JobFault, OutOfMemoryNamesTheWorkerAndThePhase) {
+    const struct {
+        int workers;
+        const char* scenario;
+        const char* line;
+    } cases[] = {
+        {3, "out_of_memory_loading", "Worker 2 ran out of memory while loading its part file"},
+        {2, "out_of_memory_superstep", "Worker 1 ran out of memory in superstep 2"},
+        {4, "out_of_memory_dump", "Worker 3 ran out of memory while dumping its results"},
+        {1, "out_of_memory_dump", "Worker 0 ran out of memory while dumping its results"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario + std::string(" on ") + std::to_string(c.workers));
+        fs::remove_all(root);
+        put_parts(c.workers);
+        JobRun r = run(c.workers, c.scenario);
+        ASSERT_FALSE(r.hung) << "job hung after the failure";
+        EXPECT_NE(r.status, 0) << r.err;
+        EXPECT_TRUE(has_line(r.err, c.line)) << r.err;
+        EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
