@@ -114,14 +114,16 @@ void Store::write_input_part(int worker, const std::string& text) {
     out << text;
 }
 
-ProgramRun Store::run(int workers) const {
+ProgramRun Store::run(int workers, const std::vector<std::string>& args) const {
     std::vector<std::string> env =
         environment_without({"HDFS_LOCAL_ROOT", "HWLOC_COMPONENTS", "MPIEXEC_TIMEOUT"});
     env.push_back("HDFS_LOCAL_ROOT=" + root_);
     env.push_back("HWLOC_COMPONENTS=-pci");
     env.push_back(std::string("MPIEXEC_TIMEOUT=") + kJobTimeoutSeconds);
-    return spawn_and_wait(
-        {MPIEXEC_PROGRAM, MPIEXEC_NP_FLAG, std::to_string(workers), PAGERANK_PROGRAM}, env, dir_);
+    std::vector<std::string> command = {MPIEXEC_PROGRAM, MPIEXEC_NP_FLAG, std::to_string(workers),
+                                        PAGERANK_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
+    return spawn_and_wait(command, env, dir_);
 }
 
 ProgramRun run_command(const std::vector<std::string>& args) {

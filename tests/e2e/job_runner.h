@@ -38,8 +38,9 @@ public:
     // Writes /pagerank/input/part_<w> for every worker of g.
     void write_input(const prtest::PartitionedGraph& g, bool vary_spacing = true);
     void write_input_part(int worker, const std::string& text);
-    // Runs the job on `workers` workers and waits for it.
-    ProgramRun run(int workers) const;
+    // Runs the job on `workers` workers (with arguments for the program, if any) and
+    // waits for it.
+    ProgramRun run(int workers, const std::vector<std::string>& args = {}) const;
     // The files in /pagerank/output by name, with their contents; empty when the
     // directory does not exist.
     std::map<std::string, std::string> output_files() const;

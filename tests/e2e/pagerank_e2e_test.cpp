@@ -537,4 +537,39 @@ TEST(MalformedInput, SwappedPartFilesEndTheJob) {
         ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
 }
 
+// The program takes no arguments: any argument gets the usage text, once, and status 2,
+// and no job starts, so nothing in the namespace changes.
+TEST(Usage, AnyArgumentPrintsTheUsageAndTouchesNothing) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(50, false, 0.0, 61)), 2, 62);
+    const std::vector<std::vector<std::string>> argument_lists = {
+        {"--help"}, {"-h"}, {"/pagerank/input"}, {"one", "two"}};
+    for (const std::vector<std::string>& args : argument_lists) {
+        SCOPED_TRACE(args[0]);
+        Store store;
+        store.write_input(g);
+        std::filesystem::create_directories(store.root() + "/pagerank/output");
+        std::ofstream(store.root() + "/pagerank/output/part_0") << "an earlier result\n";
+        const ProgramRun run = store.run(2, args);
+        EXPECT_EQ(run.status, 2) << describe(run);
+        size_t usages = 0;
+        for (size_t at = run.err.find("usage: mpiexec -n K "); at != std::string::npos;
+             at = run.err.find("usage: mpiexec -n K ", at + 1))
+            usages++;
+        EXPECT_EQ(usages, 1u) << describe(run);
+        EXPECT_EQ(run.out, "");
+        const std::map<std::string, std::string> expected = {{"part_0", "an earlier result\n"}};
+        EXPECT_EQ(store.output_files(), expected);
+    }
+    // Outside mpiexec too, and not even the namespace directory is made.
+    const std::string root = std::filesystem::temp_directory_path() / "pagerank_usage_no_root";
+    std::filesystem::remove_all(root);
+    setenv("HDFS_LOCAL_ROOT", root.c_str(), 1);
+    const ProgramRun run = e2e::run_command({PAGERANK_PROGRAM, "--help"});
+    unsetenv("HDFS_LOCAL_ROOT");
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_NE(run.err.find("usage: mpiexec -n K "), std::string::npos) << describe(run);
+    EXPECT_FALSE(std::filesystem::exists(root));
+}
+
 }  // namespace
