@@ -41,10 +41,21 @@ if ((status != 0)); then
     exit 1
 fi
 
+# CTest names a skipped test but not why; each skipping test prints one "SKIPPED: why"
+# line, which its log keeps.
+skip_reasons() {
+    local log=$1/Testing/Temporary/LastTest.log
+    if [[ -f $log ]]; then
+        grep -h '^SKIPPED: ' "$log" | sort | uniq -c | sed 's/^ */  skipped (x/; s/ SKIPPED: /): /' || true
+    fi
+}
+
 echo "== Optimised build =="
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+skip_reasons build
 echo "== Sanitizer build =="
 (cd build-sanitize && ctest --output-on-failure -j "$jobs") || status=1
+skip_reasons build-sanitize
 echo "== Fuzz smoke (libFuzzer, ASan + UBSan) =="
 (cd build-fuzz && ctest --output-on-failure -j "$jobs") || status=1
 exit $status

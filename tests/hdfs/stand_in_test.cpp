@@ -430,6 +430,61 @@ TEST_F(StandInTest, ConnectCreatesTheNamespaceRoot) {
     EXPECT_EQ(hdfsConnect("localhost", 9000), nullptr);
 }
 
+// A root made on connect is announced once, with its absolute path and where its name came
+// from; an existing root connects silently. The job's "Input path ... does not exist!" that
+// follows a new, empty root then explains itself.
+TEST_F(StandInTest, ConnectNamesTheRootItCreates) {
+    struct Case {
+        const char* label;
+        const char* env;   // nullptr: HDFS_LOCAL_ROOT unset
+        const char* made;  // the directory expected, relative to base
+        const char* reason;
+    };
+    const char* kUnset = "HDFS_LOCAL_ROOT is not set, so it is hdfs-local in the current directory";
+    const Case cases[] = {
+        {"absolute root from the variable", "<base>/abs/ns", "abs/ns", "named by HDFS_LOCAL_ROOT"},
+        {"relative root from the variable", "rel/ns/", "rel/ns", "named by HDFS_LOCAL_ROOT"},
+        {"variable unset", nullptr, "hdfs-local", kUnset},
+        {"variable empty", "", "hdfs-local", kUnset},
+    };
+    const std::string cwd = std::filesystem::current_path();
+    ASSERT_EQ(chdir(base.c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(base + "/" + c.made);
+        if (c.env == nullptr) {
+            unsetenv("HDFS_LOCAL_ROOT");
+        } else {
+            std::string env = c.env;
+            if (env.rfind("<base>", 0) == 0) env = base + env.substr(6);
+            setenv("HDFS_LOCAL_ROOT", env.c_str(), 1);
+        }
+        const std::string made = std::filesystem::canonical(base).string() + "/" + c.made;
+
+        testing::internal::CaptureStderr();
+        hdfsFS fs = hdfsConnect("localhost", 9000);
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(fs, nullptr);
+        hdfsDisconnect(fs);
+        EXPECT_EQ(err, "HDFS stand-in: namespace directory " + made +
+                           " did not exist; created it, empty (" + c.reason + ")\n");
+
+        testing::internal::CaptureStderr();
+        fs = hdfsConnect("localhost", 9000);
+        err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(fs, nullptr);
+        hdfsDisconnect(fs);
+        EXPECT_EQ(err, "") << "an existing root is not announced";
+    }
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+
+    // The local file system has no root to make.
+    testing::internal::CaptureStderr();
+    hdfsFS fs = hdfsConnect(nullptr, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    hdfsDisconnect(fs);
+}
+
 // Two workers writing their own files under shared, not yet existing, directories.
 TEST_F(StandInTest, TwoProcessesShareOneNamespace) {
     constexpr int kFiles = 200;
