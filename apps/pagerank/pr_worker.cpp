@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "apps/pagerank/rank_line.h"
 #include "apps/pagerank/vertex_line.h"
 
 PRVertex* PRWorker::toVertex(char* line) {
@@ -14,8 +15,8 @@ PRVertex* PRWorker::toVertex(char* line) {
 }
 
 void PRWorker::toline(PRBlock*, PRVertex* v, BufferedWriter& writer) {
-    int n = std::snprintf(outBuf, sizeof outBuf, "%d \t %e\n", v->id, v->value.pr);
-    writer.append(outBuf, n);
+    const char* end = format_rank_line(outBuf, v->id, v->value.pr);
+    writer.append(outBuf, static_cast<int>(end - outBuf));
 }
 
 void PRWorker::blockInit(std::vector<PRVertex*>&, std::vector<PRBlock*>&) {}
