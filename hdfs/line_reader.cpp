@@ -1,6 +1,7 @@
 // The chunked line reader. The newline search is memchr over the unconsumed part of the
-// chunk, and each line's bytes are copied once, into lineBuf. A read shorter than a chunk is
-// the end of the file, so the reader never reads past it.
+// chunk, and each line's bytes are copied once, into lineBuf. Each chunk is read full, in as
+// many reads as it takes; a read that returns 0 is the end of the file, and after it the
+// reader reads no more.
 #include "hdfs/line_reader.h"
 
 #include <cstdlib>
@@ -32,12 +33,21 @@ LineReader::LineReader(hdfsFS fs, hdfsFile file)
 
 LineReader::~LineReader() { std::free(lineBuf); }
 
+// libhdfs promises only "up to" the length asked, so a short read says nothing about the
+// end of the file: only a read that returns 0 does.
 void LineReader::fill() {
-    int n = hdfsRead(fs, file, chunk, READ_CHUNK_SIZE);
-    if (n < 0) fatal("Read Failure!\n");
-    chunkLen = n;
+    int len = 0;
+    while (len < READ_CHUNK_SIZE) {
+        int n = hdfsRead(fs, file, chunk + len, READ_CHUNK_SIZE - len);
+        if (n < 0) fatal("Read Failure!\n");
+        if (n == 0) {
+            lastChunk = true;
+            break;
+        }
+        len += n;
+    }
+    chunkLen = len;
     chunkPos = 0;
-    if (n < READ_CHUNK_SIZE) lastChunk = true;
 }
 
 // Keeps at least one free byte behind the line for lineText's NUL. The length test is done

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "apps/pagerank/rank_line.h"
 #include "apps/pagerank/vertex_line.h"
 #include "engine/id_map.h"
 
@@ -20,8 +21,8 @@ PRVertex* PRWorker::toVertex(char* line) {
 }
 
 void PRWorker::toline(PRBlock*, PRVertex* v, BufferedWriter& writer) {
-    int n = std::snprintf(outBuf, sizeof outBuf, "%d \t %e\n", v->id, v->value.pr);
-    writer.append(outBuf, n);
+    const char* end = format_rank_line(outBuf, v->id, v->value.pr);
+    writer.append(outBuf, static_cast<int>(end - outBuf));
 }
 
 namespace {

@@ -313,6 +313,50 @@ TEST_F(StandInTest, ReadFillsTheBufferUntilTheEnd) {
     hdfsDisconnect(fs);
 }
 
+// Short reads on request, for the readers that must cope with them: a limit caps every
+// read, a seed gives a repeatable pattern of lengths from 1 up; the end still reads 0, and
+// every byte comes out once, in order.
+TEST_F(StandInTest, ShortReadsOnRequest) {
+    hdfsFS fs = hdfsConnect("localhost", 9000);
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += static_cast<char>('a' + i % 26);
+    writeFile(local("/r"), content);
+    const auto read_lengths = [&](int limit, unsigned long long seed, std::string* bytes) {
+        hdfs_faults_reset();
+        hdfs_limit_reads(limit);
+        hdfs_random_short_reads(seed);
+        hdfsFile f = hdfsOpenFile(fs, "/r", O_RDONLY, 0, 0, 0);
+        std::vector<int> lengths;
+        char buf[1024];
+        for (int n; (n = hdfsRead(fs, f, buf, sizeof buf)) != 0;) {
+            if (n < 0) {
+                ADD_FAILURE() << "read error";
+                break;
+            }
+            lengths.push_back(n);
+            bytes->append(buf, n);
+        }
+        EXPECT_EQ(hdfsRead(fs, f, buf, sizeof buf), 0) << "the end stays the end";
+        hdfsCloseFile(fs, f);
+        return lengths;
+    };
+    std::string bytes;
+    EXPECT_EQ(read_lengths(1000, 0, &bytes), (std::vector<int>{1000, 1000, 1000}));
+    EXPECT_EQ(bytes, content);
+    bytes.clear();
+    const std::vector<int> seeded = read_lengths(0, 5, &bytes);
+    EXPECT_EQ(bytes, content);
+    EXPECT_GT(seeded.size(), 3u) << "random lengths below the 1,024 asked";
+    bytes.clear();
+    EXPECT_EQ(read_lengths(0, 5, &bytes), seeded) << "the same seed, the same lengths";
+    bytes.clear();
+    for (int n : read_lengths(10, 9, &bytes)) EXPECT_LE(n, 10);
+    EXPECT_EQ(bytes, content);
+    bytes.clear();
+    EXPECT_EQ(read_lengths(0, 0, &bytes), (std::vector<int>{1024, 1024, 952})) << "both off";
+    hdfsDisconnect(fs);
+}
+
 // A file belongs to its connection: using it through another one, or after its own is
 // disconnected, fails as with libhdfs, so a file layer that disconnects too early shows.
 TEST_F(StandInTest, FilesAreRefusedOutsideTheirConnection) {
@@ -572,6 +616,12 @@ TEST_F(StandInTest, FaultsFailTheNthCallOfOneOperation) {
              hdfsFileInfo* infos = hdfsListDirectory(fs, "/", &n);
              hdfsFreeFileInfo(infos, n);
              return infos != nullptr;
+         }},
+        // A failed close still releases the file (the sanitizer build would see a leak).
+        {HdfsOp::Close, "close",
+         [](hdfsFS fs, hdfsFile) {
+             hdfsFile f = hdfsOpenFile(fs, "/f", O_WRONLY, 0, 0, 0);
+             return f != nullptr && hdfsCloseFile(fs, f) == 0;
          }},
     };
     hdfsFS fs = hdfsConnect("localhost", 9000);
