@@ -213,7 +213,7 @@ TEST(MakeInputProgress, IsShownOnATerminal) {
     const RunResult r = run_on_terminal(
         MAKE_INPUT_EXE, {"--edges", edges, "-k", "2", "-o", tmp / "in"}, {kNoDelay});
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string line = "\rmake-input: reading " + edges + ": ";
+    const std::string line = "\rmake-input: reading edges.txt: ";
     EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     // The last drawing holds the final count and the whole file, and ends its line before
     // the summary.
