@@ -83,7 +83,7 @@ void BM_DumpLines(benchmark::State& state) {
 }
 BENCHMARK(BM_DumpLines);
 
-// Lines "id bid wid\t1 1 1 vid bid wid ..." of a 4-worker modulo placement.
+// Worker 0's lines "id bid 0\t1 1 1 vid bid wid ..." of a 4-worker modulo placement.
 std::vector<std::string> vertex_lines() {
     std::mt19937_64 rng(2);
     std::geometric_distribution<int> degree(1.0 / 17);
@@ -91,7 +91,7 @@ std::vector<std::string> vertex_lines() {
     char triple[40];
     for (std::string& l : lines) {
         const int id = static_cast<int>(rng() % 1048576);
-        std::snprintf(triple, sizeof triple, "%d %d %d\t1 1 1", id, id / 4000, id % 4);
+        std::snprintf(triple, sizeof triple, "%d %d 0\t1 1 1", id, id / 4000);  // worker 0's file
         l = triple;
         for (int e = degree(rng); e > 0; e--) {
             const int t = static_cast<int>(rng() % 1048576);
@@ -112,7 +112,8 @@ void BM_ParseVertexLine(benchmark::State& state) {
         for (const std::string& l : lines) {
             std::copy(l.c_str(), l.c_str() + l.size() + 1, buf.data());  // parsing cuts it
             v.value.edges.clear();
-            if (parse_vertex_line(buf.data(), 0, 4, &v) != nullptr) state.SkipWithError("bad");
+            if (parse_vertex_line(buf.data(), l.size(), 0, 0, 4, &v) != nullptr)
+                state.SkipWithError("bad");
             benchmark::DoNotOptimize(v.value.edges.data());
         }
     state.SetItemsProcessed(state.iterations() * kLines);

@@ -1,5 +1,5 @@
-// The PageRank worker: the engine's worker with the input-line parser and the
-// "%d \t %e\n" output line.
+// The PageRank worker: the engine's worker with the input-line parser, the check that a
+// part file lists every vertex once, and the "%d \t %e\n" output line.
 #pragma once
 
 #include <vector>

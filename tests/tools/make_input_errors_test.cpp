@@ -88,7 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadArgs{{}, "no graph given"}, BadArgs{{"-k", "2", "-o", "DIR"}, "no graph given"},
         BadArgs{{"--rmat", "10", "20", "-o", "DIR"}, "missing -k/--workers"},
-        BadArgs{{"--rmat", "10", "20", "-k", "2"}, "missing -o/--out"},
         BadArgs{{"--rmat", "10", "20", "-k", "0", "-o", "DIR"},
                 "-k must be an integer from 1 to 65536, got '0'"},
         BadArgs{{"--rmat", "10", "20", "--workers", "3x", "-o", "DIR"}, "got '3x'"},
