@@ -41,6 +41,15 @@ public:
         }
         if (v.edges.empty()) return;
         const double share = v.pr / static_cast<double>(v.edges.size());
+        if (planned_edges != nullptr) {
+            vertex_message_buffer<int, double>()->post_planned(planned_edges, v.edges.size(),
+                                                               share);
+            return;
+        }
         for (const triplet& e : v.edges) post_message(e.vid, e.wid, share);
     }
+
+    // The message buffer's slots of the out-edges, one per edge in edge order, when the
+    // worker has planned them (PRWorker::blockInit); null posts edge by edge.
+    const int* planned_edges = nullptr;
 };

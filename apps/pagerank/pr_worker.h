@@ -19,5 +19,9 @@ public:
 
     PRVertex* toVertex(char* line) override;
     void toline(PRBlock* b, PRVertex* v, BufferedWriter& writer) override;
+    // Plans every out-edge's target once, so that posting folds straight into its slot.
     void blockInit(std::vector<PRVertex*>& vertices, std::vector<PRBlock*>& blocks) override;
+
+private:
+    std::vector<int> edge_slots;  // the vertices' planned_edges, in load order
 };
