@@ -98,6 +98,7 @@ public:
         id_to_pos.reserve(id_to_pos.size() + items.size());
         for (size_t i = 0; i < items.size(); i++)
             id_to_pos.put(id_of(items[i]), static_cast<int>(i));
+        id_to_pos.index_in_id_order();
     }
 
     void combine() {
@@ -120,8 +121,9 @@ public:
         if (slots.pending() > 0) emit_slots();
         all_to_all(outboxes);
         for (int w = 0; w < n; w++) {
+            size_t cursor = 0;
             for (const MessageEntry& m : outboxes[w]) {
-                int pos = id_to_pos.find(m.key);
+                const int pos = id_to_pos.find_ascending(m.key, cursor);
                 if (pos >= 0) inboxes[pos].push_back(m.msg);
             }
         }
