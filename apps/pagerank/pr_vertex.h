@@ -9,10 +9,15 @@
 
 #include "apps/pagerank/pr_types.h"
 #include "engine/bvertex.h"
+#include "engine/item_pool.h"
 #include "runtime/value_types.h"
 
 class PRVertex final : public BVertex<int, PRValue, double> {
 public:
+    // A worker holds millions of vertices: they come from chunks in load order.
+    static void* operator new(size_t n) { return ItemPool<PRVertex>::take(n); }
+    static void operator delete(void* p, size_t n) { ItemPool<PRVertex>::give(p, n); }
+
     void compute(std::vector<double>& messages) override {
         PRValue& v = value;
         if (global_step_num == 1) {
