@@ -56,12 +56,10 @@ private:
         Cell* next = nullptr;
         size_t left = 0;
         Free* free_list = nullptr;
-        ~State() {
-            for (Cell* c : chunks) ::operator delete(c);
-        }
     };
+    // Never destroyed, so an object freed during the process's exit still has its pool.
     static State& state() {
-        static State s;
-        return s;
+        static State* s = new State;
+        return *s;
     }
 };
