@@ -26,7 +26,8 @@ struct Dest {
     size_t count = 0;
     bool dense = false;
     std::vector<uint64_t> bits;   // dense: bit (id - lo) set for each target
-    std::vector<uint32_t> rank;   // dense: set bits in the words before word i
+    std::vector<uint32_t> rank;   // dense, wide: set bits in the words before word i
+    std::vector<int> index;       // dense, narrow: slot offset of id lo + i
     std::vector<int> sorted_ids;  // sparse: the distinct ids, ascending
 };
 
@@ -80,16 +81,26 @@ void build_target_plan(int num_workers, ForEach for_each, TargetPlan& plan,
         Dest& d = dest[w];
         plan.dest_begin[w] = plan.ids.size();
         if (d.dense) {
-            d.rank.resize(d.bits.size());
+            // An offset per id of the range is one load per edge below, where ranking in
+            // the bitmap takes a population count (a library call without -mpopcnt); it
+            // is kept for ranges up to a few times the number of targets.
+            const uint64_t span = static_cast<uint64_t>(d.hi - d.lo) + 1;
+            const bool narrow = span <= 8 * static_cast<uint64_t>(d.count) + (1u << 20);
+            if (narrow)
+                d.index.resize(span);
+            else
+                d.rank.resize(d.bits.size());
             uint32_t seen = 0;
             for (size_t i = 0; i < d.bits.size(); i++) {
-                d.rank[i] = seen;
+                if (!narrow) d.rank[i] = seen;
                 for (uint64_t word = d.bits[i]; word != 0; word &= word - 1) {
-                    const int bit = __builtin_ctzll(word);
-                    plan.ids.push_back(static_cast<int>(d.lo + static_cast<int64_t>(i * 64 + bit)));
+                    const uint64_t off = i * 64 + static_cast<uint64_t>(__builtin_ctzll(word));
+                    if (narrow) d.index[off] = static_cast<int>(seen);
+                    seen++;
+                    plan.ids.push_back(static_cast<int>(d.lo + static_cast<int64_t>(off)));
                 }
-                seen += static_cast<uint32_t>(__builtin_popcountll(d.bits[i]));
             }
+            if (narrow) d.bits = std::vector<uint64_t>();
         } else {
             std::sort(d.sorted_ids.begin(), d.sorted_ids.end());
             d.sorted_ids.erase(std::unique(d.sorted_ids.begin(), d.sorted_ids.end()),
@@ -110,7 +121,9 @@ void build_target_plan(int num_workers, ForEach for_each, TargetPlan& plan,
         }
         const Dest& d = dest[wid];
         size_t r;
-        if (d.dense) {
+        if (!d.index.empty()) {
+            r = static_cast<size_t>(d.index[static_cast<uint64_t>(id - d.lo)]);
+        } else if (d.dense) {
             const uint64_t off = static_cast<uint64_t>(id - d.lo);
             const uint64_t below = d.bits[off >> 6] & ((uint64_t{1} << (off & 63)) - 1);
             r = d.rank[off >> 6] + static_cast<size_t>(__builtin_popcountll(below));
