@@ -16,6 +16,7 @@
 
 #include "engine/combiner.h"
 #include "engine/id_map.h"
+#include "engine/in_boxes.h"
 #include "engine/list_combiner.h"
 #include "engine/run_state_access.h"
 #include "engine/slot_fold.h"
@@ -35,7 +36,7 @@ public:
     int num_workers;
     std::vector<OutList> outboxes;
     IdMap id_to_pos;
-    std::vector<std::vector<MessageT>> inboxes;
+    InBoxes<MessageT> inboxes;
 
     MessageBuffer() : num_workers(_num_workers), outboxes(_num_workers) {}
 
@@ -117,16 +118,11 @@ public:
 
     // Collective: every worker exchanges the same kind of buffer at the same point.
     void exchange() {
-        const int n = _num_workers;
         if (slots.pending() > 0) emit_slots();
         all_to_all(outboxes);
-        for (int w = 0; w < n; w++) {
-            size_t cursor = 0;
-            for (const MessageEntry& m : outboxes[w]) {
-                const int pos = id_to_pos.find_ascending(m.key, cursor);
-                if (pos >= 0) inboxes[pos].push_back(m.msg);
-            }
-        }
+        inboxes.deliver(outboxes, [this](KeyT key, size_t& cursor) {
+            return id_to_pos.find_ascending(key, cursor);
+        });
         for (OutList& list : outboxes) list.clear();
     }
 
