@@ -16,19 +16,20 @@
 
 class IdMap {
 public:
-    // Later positions win for an id that is put twice.
-    void put(int id, int pos) {
+    // Later positions win for an id that is put twice. Returns the id's earlier position,
+    // or -1 when it is new.
+    int put(int id, int pos) {
         sorted_.clear();
         if (dense_) {
             if (pos == static_cast<int64_t>(count_) &&
                 (count_ == 0 || static_cast<int64_t>(id) == base_ + static_cast<int64_t>(count_))) {
                 if (count_ == 0) base_ = id;
                 count_++;
-                return;
+                return -1;
             }
             to_table();
         }
-        insert(id, pos);
+        return insert(id, pos);
     }
 
     // The position of id, or -1.
@@ -127,18 +128,20 @@ private:
             insert(static_cast<int>(base_ + static_cast<int64_t>(i)), static_cast<int>(i));
     }
 
-    void insert(int id, int pos) {
+    int insert(int id, int pos) {
         if ((count_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
         size_t i = slot_of(id);
         while (slots_[i].pos >= 0) {
             if (slots_[i].id == id) {
+                const int earlier = slots_[i].pos;
                 slots_[i].pos = pos;
-                return;
+                return earlier;
             }
             i = (i + 1) & mask_;
         }
         slots_[i] = {id, pos};
         count_++;
+        return -1;
     }
 
     void rehash(size_t capacity) {

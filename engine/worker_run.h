@@ -53,6 +53,7 @@ void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
 
     superstep_loop();
     dump(params, rank_text);
+    load_path = nullptr;  // it points into path
 }
 
 template <class BlockT, class AggregatorT>
@@ -67,11 +68,13 @@ void BWorker<BlockT, AggregatorT>::load_graph(const char* path) {
             reader.nextLine();
             if (reader.atEnd()) break;
             load_line++;
+            load_line_length = reader.lineLen;
             VertexT* v = toVertex(reader.lineText());
             vertices.push_back(v);
             if (v->active) active_vnum++;
         }
-        load_path = nullptr;
+        load_line = 0;
+        load_line_length = -1;
         hdfsCloseFile(fs, file);
         hdfsDisconnect(fs);
         std::printf("Worker %d: \"%s\" loaded\n", _my_rank, path);

@@ -1,6 +1,7 @@
 // Open files of the stand-in: a POSIX descriptor each, written through with no buffer of
 // our own, so another handle or process sees the bytes at once and hdfsFlush has nothing
-// to do. hdfsRead loops over short POSIX reads: libhdfs fills the buffer unless the file ends.
+// to do. hdfsRead loops over short POSIX reads, so it fills the buffer unless the file ends
+// (or a test has asked for short reads, which libhdfs' contract allows).
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,16 +45,19 @@ extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*b
 
 extern "C" int hdfsCloseFile(hdfsFS fs, hdfsFile file) {
     if (file == nullptr) return -1;
-    // A file closed through the wrong connection or after it is still freed, but reported.
+    // A file closed through the wrong connection or after it is still freed, but reported;
+    // so is one whose close a test makes fail.
+    const bool injected = hdfs_fault_hit(HdfsOp::Close);
     const bool usable = fileUsable(fs, file);
     int rc = close(file->fd);
     delete file;
-    return rc == 0 && usable ? 0 : -1;
+    return rc == 0 && usable && !injected ? 0 : -1;
 }
 
 extern "C" tSize hdfsRead(hdfsFS fs, hdfsFile file, void* buffer, tSize length) {
     if (hdfs_fault_hit(HdfsOp::Read)) return -1;
     if (!fileUsable(fs, file) || file->writing || length < 0) return -1;
+    if (length > 0) length = hdfs_read_length(length);
     char* out = static_cast<char*>(buffer);
     tSize done = 0;
     while (done < length) {

@@ -354,6 +354,10 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
     const BadInput cases[] = {
         {"out-edges cut short", "1 0 2\t1 1 1 5 0", "out-edge fields are not a multiple of three"},
         {"edge to worker 4 of 4", "1 0 2\t1 1 1 5 0 4", "names worker 4"},
+        {"letters in an id", "x500 0 2\t1 1 1", "field 1 (id) \"x500\" is not an integer"},
+        {"a NUL byte", std::string("1 0 2\t1 1\0 1", 12), "field 5 (factorB) holds a NUL byte"},
+        {"a vertex of worker 1", "1 0 1\t1 1 1",
+         "vertex 1 belongs to worker 1, but this part file is worker 2's"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,6 +386,94 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
         for (const auto& [name, text] : store.output_files())
             ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
     }
+}
+
+// Initial ranks whose sum cannot be normalised to 1: the job ends before superstep 2
+// divides by the sum, with the master's one line, also when the master holds no vertex.
+TEST(MalformedInput, InitialRanksThatCannotBeNormalisedEndTheJob) {
+    struct SumCase {
+        const char* what;
+        const char* factors;  // factorA factorB factorN of every vertex
+        const char* sum;
+    };
+    const SumCase cases[] = {
+        {"every rank 0", "0 0 0", "0"},
+        {"ranks that overflow", "1e308 1e308 1", "inf"},
+        {"a negative sum", "-1 1 1", "-6"},
+    };
+    for (const SumCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store;
+        store.write_input_part(0, "");
+        for (int w = 1; w < 4; w++) {
+            std::string text;
+            for (int i = 0; i < 2; i++) {
+                const std::string id = std::to_string(10 * w + i);
+                text += id + " " + std::to_string(w) + " " + std::to_string(w) + "\t" + c.factors +
+                        " " + id + " " + std::to_string(w) + " " + std::to_string(w) + "\n";
+            }
+            store.write_input_part(w, text);
+        }
+        const ProgramRun run = store.run(4);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out);
+        const std::string line = std::string("The initial ranks sum to ") + c.sum +
+                                 ", which cannot be normalised: the sum must be finite and "
+                                 "greater than 0\n";
+        const size_t at = run.err.find(line);
+        EXPECT_NE(at, std::string::npos) << describe(run);
+        EXPECT_EQ(run.err.find("The initial ranks", at + 1), std::string::npos) << "one line only";
+        EXPECT_EQ(run.out.find("Superstep 2"), std::string::npos) << run.out;
+        for (const auto& [name, text] : store.output_files())
+            ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+    }
+}
+
+// A part file that lists one vertex twice: delivery would reach only one copy.
+TEST(MalformedInput, VertexListedTwiceInOnePartFileEndsTheJob) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 55)), 4, 56);
+    Store store;
+    for (int w = 0; w < 4; w++) {
+        std::string text = prtest::part_text(g, w, false);
+        if (w == 1) text += e2e::split_lines(text).at(1) + "\n";
+        store.write_input_part(w, text);
+    }
+    const ProgramRun run = store.run(4);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    const std::string line = "Malformed input in /pagerank/input/part_1, line " +
+                             std::to_string(g.parts[1].size() + 1) + ": vertex " +
+                             std::to_string(g.parts[1][1].id) + " is listed twice, first on line 2";
+    EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << describe(run);
+    for (const auto& [name, text] : store.output_files())
+        ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+}
+
+// Part files that sit under another worker's name: every vertex line names the worker
+// whose file should hold it, so both workers refuse their file.
+TEST(MalformedInput, SwappedPartFilesEndTheJob) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 53)), 4, 54);
+    Store store;
+    for (int w = 0; w < 4; w++)
+        store.write_input_part(w == 1 ? 2 : w == 2 ? 1 : w, prtest::part_text(g, w, false));
+    const ProgramRun run = store.run(4);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    std::vector<std::string> groups;
+    bool named = false;
+    for (const std::string& line : e2e::split_lines(run.err))
+        named = named || e2e::full_match(line,
+                                         "Malformed input in /pagerank/input/part_([12]), line 1: "
+                                         "vertex -?[0-9]+ belongs to worker ([12]), but this part "
+                                         "file is worker ([12])'s",
+                                         &groups);
+    ASSERT_TRUE(named) << describe(run);
+    EXPECT_EQ(groups[1], groups[3]);
+    EXPECT_NE(groups[1], groups[2]);
+    for (const auto& [name, text] : store.output_files())
+        ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ TEST_P(IdMapCases, FindsTheLastPositionOfEveryIdAndNothingElse) {
     map.reserve(c.ids.size());
     std::map<int, int> expected;
     for (size_t i = 0; i < c.ids.size(); i++) {
-        map.put(c.ids[i], static_cast<int>(i));
+        auto earlier = expected.find(c.ids[i]);
+        EXPECT_EQ(map.put(c.ids[i], static_cast<int>(i)),
+                  earlier == expected.end() ? -1 : earlier->second)
+            << "put reports the earlier position of id " << c.ids[i];
         expected[c.ids[i]] = static_cast<int>(i);
     }
     for (const auto& [id, pos] : expected) EXPECT_EQ(map.find(id), pos) << "id " << id;
@@ -78,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IdMapCase{"repeat_after_a_run", with(range(10, 5), {12})},
                     IdMapCase{"block_ids_7_7_3_3_7_blocks", {7, 3, 7}},
                     IdMapCase{"descending", {5, 4, 3, 2, 1}},
+                    IdMapCase{"repeats_in_the_table", {5, 1, 9, 1, 5}},
                     IdMapCase{"scattered_and_many",
                               [] {
                                   std::vector<int> v;

@@ -313,6 +313,50 @@ TEST_F(StandInTest, ReadFillsTheBufferUntilTheEnd) {
     hdfsDisconnect(fs);
 }
 
+// Short reads on request, for the readers that must cope with them: a limit caps every
+// read, a seed gives a repeatable pattern of lengths from 1 up; the end still reads 0, and
+// every byte comes out once, in order.
+TEST_F(StandInTest, ShortReadsOnRequest) {
+    hdfsFS fs = hdfsConnect("localhost", 9000);
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += static_cast<char>('a' + i % 26);
+    writeFile(local("/r"), content);
+    const auto read_lengths = [&](int limit, unsigned long long seed, std::string* bytes) {
+        hdfs_faults_reset();
+        hdfs_limit_reads(limit);
+        hdfs_random_short_reads(seed);
+        hdfsFile f = hdfsOpenFile(fs, "/r", O_RDONLY, 0, 0, 0);
+        std::vector<int> lengths;
+        char buf[1024];
+        for (int n; (n = hdfsRead(fs, f, buf, sizeof buf)) != 0;) {
+            if (n < 0) {
+                ADD_FAILURE() << "read error";
+                break;
+            }
+            lengths.push_back(n);
+            bytes->append(buf, n);
+        }
+        EXPECT_EQ(hdfsRead(fs, f, buf, sizeof buf), 0) << "the end stays the end";
+        hdfsCloseFile(fs, f);
+        return lengths;
+    };
+    std::string bytes;
+    EXPECT_EQ(read_lengths(1000, 0, &bytes), (std::vector<int>{1000, 1000, 1000}));
+    EXPECT_EQ(bytes, content);
+    bytes.clear();
+    const std::vector<int> seeded = read_lengths(0, 5, &bytes);
+    EXPECT_EQ(bytes, content);
+    EXPECT_GT(seeded.size(), 3u) << "random lengths below the 1,024 asked";
+    bytes.clear();
+    EXPECT_EQ(read_lengths(0, 5, &bytes), seeded) << "the same seed, the same lengths";
+    bytes.clear();
+    for (int n : read_lengths(10, 9, &bytes)) EXPECT_LE(n, 10);
+    EXPECT_EQ(bytes, content);
+    bytes.clear();
+    EXPECT_EQ(read_lengths(0, 0, &bytes), (std::vector<int>{1024, 1024, 952})) << "both off";
+    hdfsDisconnect(fs);
+}
+
 // A file belongs to its connection: using it through another one, or after its own is
 // disconnected, fails as with libhdfs, so a file layer that disconnects too early shows.
 TEST_F(StandInTest, FilesAreRefusedOutsideTheirConnection) {
@@ -430,6 +474,61 @@ TEST_F(StandInTest, ConnectCreatesTheNamespaceRoot) {
     EXPECT_EQ(hdfsConnect("localhost", 9000), nullptr);
 }
 
+// A root made on connect is announced once, with its absolute path and where its name came
+// from; an existing root connects silently. The job's "Input path ... does not exist!" that
+// follows a new, empty root then explains itself.
+TEST_F(StandInTest, ConnectNamesTheRootItCreates) {
+    struct Case {
+        const char* label;
+        const char* env;   // nullptr: HDFS_LOCAL_ROOT unset
+        const char* made;  // the directory expected, relative to base
+        const char* reason;
+    };
+    const char* kUnset = "HDFS_LOCAL_ROOT is not set, so it is hdfs-local in the current directory";
+    const Case cases[] = {
+        {"absolute root from the variable", "<base>/abs/ns", "abs/ns", "named by HDFS_LOCAL_ROOT"},
+        {"relative root from the variable", "rel/ns/", "rel/ns", "named by HDFS_LOCAL_ROOT"},
+        {"variable unset", nullptr, "hdfs-local", kUnset},
+        {"variable empty", "", "hdfs-local", kUnset},
+    };
+    const std::string cwd = std::filesystem::current_path();
+    ASSERT_EQ(chdir(base.c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(base + "/" + c.made);
+        if (c.env == nullptr) {
+            unsetenv("HDFS_LOCAL_ROOT");
+        } else {
+            std::string env = c.env;
+            if (env.rfind("<base>", 0) == 0) env = base + env.substr(6);
+            setenv("HDFS_LOCAL_ROOT", env.c_str(), 1);
+        }
+        const std::string made = std::filesystem::canonical(base).string() + "/" + c.made;
+
+        testing::internal::CaptureStderr();
+        hdfsFS fs = hdfsConnect("localhost", 9000);
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(fs, nullptr);
+        hdfsDisconnect(fs);
+        EXPECT_EQ(err, "HDFS stand-in: namespace directory " + made +
+                           " did not exist; created it, empty (" + c.reason + ")\n");
+
+        testing::internal::CaptureStderr();
+        fs = hdfsConnect("localhost", 9000);
+        err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(fs, nullptr);
+        hdfsDisconnect(fs);
+        EXPECT_EQ(err, "") << "an existing root is not announced";
+    }
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+
+    // The local file system has no root to make.
+    testing::internal::CaptureStderr();
+    hdfsFS fs = hdfsConnect(nullptr, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    hdfsDisconnect(fs);
+}
+
 // Two workers writing their own files under shared, not yet existing, directories.
 TEST_F(StandInTest, TwoProcessesShareOneNamespace) {
     constexpr int kFiles = 200;
@@ -517,6 +616,12 @@ TEST_F(StandInTest, FaultsFailTheNthCallOfOneOperation) {
              hdfsFileInfo* infos = hdfsListDirectory(fs, "/", &n);
              hdfsFreeFileInfo(infos, n);
              return infos != nullptr;
+         }},
+        // A failed close still releases the file (the sanitizer build would see a leak).
+        {HdfsOp::Close, "close",
+         [](hdfsFS fs, hdfsFile) {
+             hdfsFile f = hdfsOpenFile(fs, "/f", O_WRONLY, 0, 0, 0);
+             return f != nullptr && hdfsCloseFile(fs, f) == 0;
          }},
     };
     hdfsFS fs = hdfsConnect("localhost", 9000);
