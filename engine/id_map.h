@@ -66,8 +66,10 @@ public:
         const size_t n = sorted_.size();
         size_t j = cursor;
         if (j > 0 && s[j - 1].key >= id) return find(id);
+        // Combined lists name most of a worker's ids, so the next id is usually a step or
+        // two ahead; past a few steps, gallop, then bisect.
+        for (int k = 0; k < 4 && j < n && s[j].key < id; k++) j++;
         if (j < n && s[j].key < id) {
-            // Gallop, then bisect: a list that skips most of the ids stays cheap.
             size_t lo = j, step = 1;
             while (lo + step < n && s[lo + step].key < id) {
                 lo += step;

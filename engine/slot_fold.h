@@ -83,12 +83,17 @@ public:
     void emit(int wid, std::vector<Entry>& out) {
         const size_t b = plan.dest_begin[wid], e = plan.dest_begin[wid + 1];
         const MessageT zero = neutral();
+        // Room for every slot first, so the loop writes without a capacity test.
+        const size_t at = out.size();
+        out.resize(at + (e - b));
+        Entry* o = out.data() + at;
         for (size_t g = b; g < e; g++) {
             if (!taken_[g]) continue;
-            out.push_back(Entry(plan.ids[g], value_[g]));
+            *o++ = Entry(plan.ids[g], value_[g]);
             value_[g] = zero;
             taken_[g] = 0;
         }
+        out.resize(static_cast<size_t>(o - out.data()));
     }
 
     void emitted() { pending_ = 0; }
