@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "hdfs_faults.h"
 #include "runtime/workers.h"
 #include "tests/engine/test_app.h"
 
@@ -145,6 +146,8 @@ protected:
             }
         }
         o.out = capture.finish();
+        // Every phase that touches files opens its own connection and must close it.
+        EXPECT_EQ(hdfs_live_connections(), 0) << "connections left open after the job";
         return o;
     }
 
