@@ -97,6 +97,18 @@ bool plain_factor(const char*& p, double& out) {
     return true;
 }
 
+// Set bits of x. Without -mpopcnt the builtin is a library call, slower than this.
+inline int bit_count(uint64_t x) {
+#ifdef __POPCNT__
+    return __builtin_popcountll(x);
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // Bits i of 64 bytes at p: byte i is a space, byte i is a digit. Bytes from n on count as
 // neither; nothing at or beyond limit is read.
 struct ByteClasses {
@@ -154,7 +166,7 @@ bool edges_by_classes(const char* s, const char* end, const char* limit, int num
         const uint64_t all = n - o >= 64 ? ~0ull : (1ull << (n - o)) - 1;
         if ((c.space | c.digit) != all || (c.space & ((c.space << 1) | carried)) != 0) return false;
         carried = c.space >> 63;
-        spaces += static_cast<size_t>(__builtin_popcountll(c.space));
+        spaces += static_cast<size_t>(bit_count(c.space));
     }
     const size_t fields = spaces - (end[-1] == ' ');
     if (fields % 3 != 0) return false;
