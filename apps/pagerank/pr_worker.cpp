@@ -1,5 +1,6 @@
 #include "apps/pagerank/pr_worker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -45,11 +46,32 @@ std::pair<int, int> first_repeated_id(const std::vector<PRVertex*>& vertices) {
 
 // Delivery finds a vertex by its id, so an id listed twice would leave one copy that no
 // message reaches. Every line of the part file is one vertex: position p is line p + 1.
+// Then every out-edge's target is planned once, so that posting folds straight into its slot.
 void PRWorker::blockInit(std::vector<PRVertex*>& vertices, std::vector<PRBlock*>&) {
     const auto [earlier, later] = first_repeated_id(vertices);
-    if (later < 0) return;
-    char what[96];
-    std::snprintf(what, sizeof what, "vertex %d is listed twice, first on line %d",
-                  vertices[later]->id, earlier + 1);
-    input_error_at(later + 1, what);
+    if (later >= 0) {
+        char what[96];
+        std::snprintf(what, sizeof what, "vertex %d is listed twice, first on line %d",
+                      vertices[later]->id, earlier + 1);
+        input_error_at(later + 1, what);
+    }
+    plan_out_edges(vertices);
+}
+
+void PRWorker::plan_out_edges(std::vector<PRVertex*>& vs) {
+    message_buffer->plan_targets(
+        [&vs](auto&& visit) {
+            for (const PRVertex* v : vs)
+                for (const triplet& e : v->value.edges) visit(e.vid, e.wid);
+        },
+        edge_slots);
+    size_t at = 0;
+    for (PRVertex* v : vs) {
+        const size_t n = v->value.edges.size();
+        const int* slots = edge_slots.data() + at;
+        // An edge the plan refused (its worker out of range) keeps the vertex on the
+        // plain path, which reports it when it is posted.
+        v->planned_edges = std::find(slots, slots + n, -1) == slots + n ? slots : nullptr;
+        at += n;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -341,6 +342,36 @@ TEST(MakeInput, EdgeListJobMatchesTheReference) {
     EXPECT_EQ(gathered.out, top);
 }
 #endif
+
+// A first run with HDFS_LOCAL_ROOT naming a directory that does not exist yet: the
+// namespace is created empty, which is said once, by the process that made it, before the
+// job refuses the missing input directory.
+TEST(NewNamespace, IsAnnouncedBeforeTheJobRefusesTheMissingInput) {
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Store store;
+        std::filesystem::remove_all(store.root());
+        const ProgramRun run = store.run(workers);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out) << "the other workers were left waiting";
+        const std::string made = std::filesystem::canonical(store.root()).string();
+        const std::string announced = "HDFS stand-in: namespace directory " + made +
+                                      " did not exist; created it, empty (named by "
+                                      "HDFS_LOCAL_ROOT)\n";
+        const size_t at = run.err.find(announced);
+        if (workers == 1) {
+            // The master alone: it makes the directory, then its check refuses.
+            EXPECT_EQ(run.err, announced + "Input path \"/pagerank/input\" does not exist!\n");
+        } else {
+            // The first failing worker may take the others down before they speak, so only
+            // "never twice" holds for sure.
+            if (at != std::string::npos) {
+                EXPECT_EQ(run.err.find(announced, at + 1), std::string::npos) << run.err;
+            }
+        }
+        EXPECT_TRUE(store.output_files().empty());
+    }
+}
 
 struct BadInput {
     const char* what;
