@@ -100,20 +100,30 @@ public:
     void run(const WorkerParams& params);
 
 protected:
-    // Where the loader is, for toVertex's error messages: the part file and the 1-based
-    // number of the line being parsed.
+    // Where the loader is, for the application's error messages: the part file (from the
+    // load until run returns), the 1-based number of the line being parsed and its length
+    // in bytes. A NUL byte inside a line ends its text early, and only the length shows it;
+    // -1 outside the loader.
     const char* load_path = nullptr;
     long long load_line = 0;
+    int load_line_length = -1;
 
     // Ends the job with one line naming the part file, the line and what is wrong.
-    [[noreturn]] void input_error(const char* what) const {
-        fatal("Malformed input in %s, line %lld: %s\n", load_path ? load_path : "(none)", load_line,
+    [[noreturn]] void input_error(const char* what) const { input_error_at(load_line, what); }
+    [[noreturn]] void input_error_at(long long line, const char* what) const {
+        fatal("Malformed input in %s, line %lld: %s\n", load_path ? load_path : "(none)", line,
               what);
     }
 
     // The message totals of the last superstep, as the master's report shows them.
     long long last_vmsg_total = 0;
     long long last_bmsg_total = 0;
+
+    // What the worker is doing, for the line that exhausted memory leaves.
+    enum class JobPhase { Checking, Loading, Supersteps, Dumping };
+    JobPhase job_phase = JobPhase::Checking;
+    void run_phases(const WorkerParams& params);
+    [[noreturn]] void out_of_memory() const;
 
     void load_graph(const char* path);
     void form_blocks();

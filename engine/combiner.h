@@ -8,3 +8,11 @@ public:
     typedef MessageT MessageType;
     virtual void combine(MessageT& old, const MessageT& new_msg) = 0;
 };
+
+// The plain sum, old = old + new. The message buffers recognise it and fold with the
+// addition inline instead of a call per message.
+template <class MessageT>
+class SumCombiner : public Combiner<MessageT> {
+public:
+    void combine(MessageT& old, const MessageT& new_msg) final { old = old + new_msg; }
+};

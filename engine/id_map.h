@@ -2,26 +2,34 @@
 // received message here. Partitioned inputs usually give a worker a contiguous run of ids
 // in position order, so while that holds the map is just an offset (no memory, no probe);
 // otherwise it is a flat open-addressing table (linear probing, load at most one half).
+// Combined lists arrive in ascending id order, so the table also keeps its entries sorted
+// by id: a cursor walks them alongside such a list, reading memory in order instead of
+// probing a random slot per message.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/radix_sort.h"
+
 class IdMap {
 public:
-    // Later positions win for an id that is put twice.
-    void put(int id, int pos) {
+    // Later positions win for an id that is put twice. Returns the id's earlier position,
+    // or -1 when it is new.
+    int put(int id, int pos) {
+        sorted_.clear();
         if (dense_) {
             if (pos == static_cast<int64_t>(count_) &&
                 (count_ == 0 || static_cast<int64_t>(id) == base_ + static_cast<int64_t>(count_))) {
                 if (count_ == 0) base_ = id;
                 count_++;
-                return;
+                return -1;
             }
             to_table();
         }
-        insert(id, pos);
+        return insert(id, pos);
     }
 
     // The position of id, or -1.
@@ -40,6 +48,43 @@ public:
 
     size_t size() const { return count_; }
 
+    // Makes find_ascending walk the entries in id order; put() undoes it.
+    void index_in_id_order() {
+        if (dense_ || !sorted_.empty()) return;
+        sorted_.reserve(count_);
+        for (const Slot& s : slots_)
+            if (s.pos >= 0) sorted_.push_back(KeyPos{s.id, s.pos});
+        std::vector<KeyPos> scratch;
+        sort_by_key(sorted_, scratch);
+    }
+
+    // find(id) for a run of lookups that start with cursor 0 and mostly ascend: an id
+    // below the one before it is looked up in the table instead, leaving the cursor.
+    int find_ascending(int id, size_t& cursor) const {
+        if (dense_ || sorted_.empty()) return find(id);
+        const KeyPos* s = sorted_.data();
+        const size_t n = sorted_.size();
+        size_t j = cursor;
+        if (j > 0 && s[j - 1].key >= id) return find(id);
+        // Combined lists name most of a worker's ids, so the next id is usually a step or
+        // two ahead; past a few steps, gallop, then bisect.
+        for (int k = 0; k < 4 && j < n && s[j].key < id; k++) j++;
+        if (j < n && s[j].key < id) {
+            size_t lo = j, step = 1;
+            while (lo + step < n && s[lo + step].key < id) {
+                lo += step;
+                step <<= 1;
+            }
+            const size_t hi = std::min(lo + step, n);
+            j = static_cast<size_t>(
+                std::lower_bound(s + lo + 1, s + hi, id,
+                                 [](const KeyPos& e, int k) { return e.key < k; }) -
+                s);
+        }
+        cursor = j;
+        return j < n && s[j].key == id ? s[j].pos : -1;
+    }
+
     void reserve(size_t n) {
         if (n > reserved_) reserved_ = n;
         if (!dense_) rehash(capacity_for(reserved_));
@@ -50,6 +95,11 @@ private:
         int id;
         int pos;  // -1 marks an empty slot; positions are never negative
     };
+    struct KeyPos {
+        int key;
+        int pos;
+    };
+    std::vector<KeyPos> sorted_;  // the table's entries by ascending id, when indexed
     bool dense_ = true;  // ids base_ .. base_ + count_ - 1 sit at positions 0 .. count_ - 1
     int64_t base_ = 0;
     std::vector<Slot> slots_;
@@ -80,18 +130,20 @@ private:
             insert(static_cast<int>(base_ + static_cast<int64_t>(i)), static_cast<int>(i));
     }
 
-    void insert(int id, int pos) {
+    int insert(int id, int pos) {
         if ((count_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
         size_t i = slot_of(id);
         while (slots_[i].pos >= 0) {
             if (slots_[i].id == id) {
+                const int earlier = slots_[i].pos;
                 slots_[i].pos = pos;
-                return;
+                return earlier;
             }
             i = (i + 1) & mask_;
         }
         slots_[i] = {id, pos};
         count_++;
+        return -1;
     }
 
     void rehash(size_t capacity) {

@@ -85,22 +85,20 @@ void BWorker<BlockT, AggregatorT>::superstep_loop() {
 template <class BlockT, class AggregatorT>
 void BWorker<BlockT, AggregatorT>::vertex_phase(bool wake_all) {
     AggregatorT* agg = installed_aggregator<AggregatorT>();
-    std::vector<std::vector<VMessageT>>& inboxes = message_buffer->inboxes;
+    InBoxes<VMessageT>& inboxes = message_buffer->inboxes;
     active_vnum = 0;
     for (BlockT* b : blocks) {
         if (wake_all) b->active = true;
         const int end = b->begin + b->size;
         for (int i = b->begin; i < end; i++) {
             VertexT* v = vertices[i];
-            std::vector<VMessageT>& inbox = inboxes[i];
-            if (wake_all || !inbox.empty()) {
+            if (wake_all || !inboxes.empty(i)) {
                 b->active = true;
                 v->active = true;
-                v->compute(inbox);
-                inbox.clear();
+                v->compute(inboxes.open(i));
             } else if (v->active) {
                 b->active = true;
-                v->compute(inbox);
+                v->compute(inboxes.open(i));
             } else {
                 continue;
             }
@@ -108,28 +106,28 @@ void BWorker<BlockT, AggregatorT>::vertex_phase(bool wake_all) {
             if (v->active) active_vnum++;
         }
     }
+    inboxes.consume();
 }
 
 template <class BlockT, class AggregatorT>
 void BWorker<BlockT, AggregatorT>::block_phase(bool wake_all) {
     AggregatorT* agg = installed_aggregator<AggregatorT>();
-    std::vector<std::vector<BMessageT>>& inboxes = bmessage_buffer->inboxes;
+    InBoxes<BMessageT>& inboxes = bmessage_buffer->inboxes;
     active_bnum = 0;
     for (size_t i = 0; i < blocks.size(); i++) {
         BlockT* b = blocks[i];
-        std::vector<BMessageT>& inbox = inboxes[i];
-        if (wake_all || !inbox.empty()) {
+        if (wake_all || !inboxes.empty(i)) {
             b->active = true;
-            b->compute(inbox, vertices);
-            inbox.clear();
+            b->compute(inboxes.open(i), vertices);
         } else if (b->active) {
-            b->compute(inbox, vertices);
+            b->compute(inboxes.open(i), vertices);
         } else {
             continue;
         }
         if (agg != nullptr) agg->stepPartialB(b);
         if (b->active) active_bnum++;
     }
+    inboxes.consume();
 }
 
 template <class BlockT, class AggregatorT>

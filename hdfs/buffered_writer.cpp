@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hdfs/connections.h"
+#include "hdfs/part_file.h"
 #include "runtime/fatal.h"
 
 BufferedWriter::BufferedWriter(const char* path, hdfsFS fs)
@@ -26,7 +27,10 @@ BufferedWriter::~BufferedWriter() {
         fatal("Failed to write file!\n");
     pending.clear();
     if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
-    hdfsCloseFile(fs, file);
+    if (partNum == 0)  // the single-file writer
+        closeWritten(fs, file, path);
+    else
+        closeWrittenPart(fs, file, path, workerId, partNum - 1);
     std::vector<char>().swap(pending);
 }
 
@@ -46,13 +50,10 @@ void BufferedWriter::spillIfFull() {
 
 void BufferedWriter::nextHdl() {
     char name[32];
-    if (workerId < 0)
-        std::snprintf(name, sizeof name, "part_%d", partNum);
-    else
-        std::snprintf(name, sizeof name, "part_%d_%d", workerId, partNum);
+    formatPartName(name, sizeof name, workerId, partNum);
     if (partNum > 0) {
         if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
-        hdfsCloseFile(fs, file);
+        closeWrittenPart(fs, file, path, workerId, partNum - 1);
     }
     partNum++;
     size_t size = std::strlen(path) + std::strlen(name) + 2;

@@ -1,12 +1,20 @@
 // The chunked line reader. The newline search is memchr over the unconsumed part of the
-// chunk, and each line's bytes are copied once, into lineBuf. A read shorter than a chunk is
-// the end of the file, so the reader never reads past it.
+// chunk, and each line's bytes are copied once, into lineBuf. Each chunk is read full, in as
+// many reads as it takes; a read that returns 0 is the end of the file, and after it the
+// reader reads no more.
 #include "hdfs/line_reader.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "hdfs/line_reader_testing.h"
 #include "runtime/fatal.h"
+
+namespace {
+int line_len_limit = LINE_LEN_LIMIT;
+}
+
+void set_line_length_limit(int bytes) { line_len_limit = bytes > 0 ? bytes : LINE_LEN_LIMIT; }
 
 LineReader::LineReader(hdfsFS fs, hdfsFile file)
     : chunkPos(0),
@@ -25,12 +33,21 @@ LineReader::LineReader(hdfsFS fs, hdfsFile file)
 
 LineReader::~LineReader() { std::free(lineBuf); }
 
+// libhdfs promises only "up to" the length asked, so a short read says nothing about the
+// end of the file: only a read that returns 0 does.
 void LineReader::fill() {
-    int n = hdfsRead(fs, file, chunk, READ_CHUNK_SIZE);
-    if (n < 0) fatal("Read Failure!\n");
-    chunkLen = n;
+    int len = 0;
+    while (len < READ_CHUNK_SIZE) {
+        int n = hdfsRead(fs, file, chunk + len, READ_CHUNK_SIZE - len);
+        if (n < 0) fatal("Read Failure!\n");
+        if (n == 0) {
+            lastChunk = true;
+            break;
+        }
+        len += n;
+    }
+    chunkLen = len;
     chunkPos = 0;
-    if (n < READ_CHUNK_SIZE) lastChunk = true;
 }
 
 // Keeps at least one free byte behind the line for lineText's NUL. The length test is done
@@ -38,8 +55,8 @@ void LineReader::fill() {
 void LineReader::appendLine(const char* bytes, int k) {
     long long need = static_cast<long long>(lineLen) + k;
     if (need >= lineCap) {
-        if (need >= LINE_LEN_LIMIT)
-            fatal("Line too long: a line must be shorter than %d bytes!\n", LINE_LEN_LIMIT);
+        if (need >= line_len_limit)
+            fatal("Line too long: a line must be shorter than %d bytes!\n", line_len_limit);
         int cap = lineCap;
         while (need >= cap) cap *= 2;
         char* grown = static_cast<char*>(std::realloc(lineBuf, cap));

@@ -17,7 +17,7 @@ public:
     int chunkLen;
     hdfsFS fs;
     hdfsFile file;
-    bool lastChunk;
+    bool lastChunk;  // a read has returned 0: the chunk holds the end of the file
     char* lineBuf;
     int lineLen;
     int lineCap;

@@ -7,6 +7,7 @@
 
 #include "hdfs/buffered_writer.h"
 #include "hdfs/connections.h"
+#include "hdfs/part_file.h"
 #include "runtime/fatal.h"
 
 const char* newLine = "\n";
@@ -18,18 +19,15 @@ LineWriter::LineWriter(const char* path, hdfsFS fs, int workerId)
 
 LineWriter::~LineWriter() {
     if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
-    hdfsCloseFile(fs, file);
+    closeWrittenPart(fs, file, path, workerId, partNum - 1);
 }
 
 void LineWriter::nextHdl() {
-    char name[40];
-    if (workerId >= 0)
-        std::snprintf(name, sizeof name, "part_%d_%d", workerId, partNum);
-    else
-        std::snprintf(name, sizeof name, "part_%d", partNum);
+    char name[32];
+    formatPartName(name, sizeof name, workerId, partNum);
     if (partNum > 0) {
         if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
-        hdfsCloseFile(fs, file);
+        closeWrittenPart(fs, file, path, workerId, partNum - 1);
     }
     ++partNum;
     partBytes = 0;

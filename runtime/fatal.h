@@ -7,9 +7,27 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef BLOCKRANK_FUZZ
+#include <string>
+
+// Fuzz builds only: a fatal error becomes this exception, so one fuzzer process can check
+// thousands of inputs that must each end in a clear error instead of stopping at the first.
+struct fatal_error {
+    std::string message;
+};
+#endif
+
 [[noreturn]] inline void fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 [[noreturn]] inline void fatal(const char* fmt, ...) {
+#ifdef BLOCKRANK_FUZZ
+    char text[512];
+    va_list fuzz_args;
+    va_start(fuzz_args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, fuzz_args);
+    va_end(fuzz_args);
+    throw fatal_error{text};
+#endif
     std::fflush(stdout);
     va_list args;
     va_start(args, fmt);

@@ -3,7 +3,12 @@
 # A machine that has them all makes no apt call, so this is cheap to run every time.
 set -euo pipefail
 
-packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev iproute2 iputils-ping)
+# python3-networkx and python3-scipy (its pagerank needs scipy): the ranking is checked
+# against networkx's pagerank; that test is skipped, visibly, where they are missing.
+# clang-14 and its runtime libraries build the libFuzzer tree. iproute2 makes the
+# network-namespace hosts of the multi-host tests.
+packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev
+    python3-networkx python3-scipy clang-14 libclang-rt-14-dev iproute2 iputils-ping)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -21,11 +21,33 @@ const char* skip_blanks(const char* p, const char* end) {
     return p;
 }
 
-// The field starting at p, for messages; long fields are cut.
+// The field starting at p, for messages; long fields are cut, and bytes that a terminal
+// would not show (a NUL would even end the message) are written as escapes.
 std::string field_text(const char* p, const char* end) {
-    const char* q = p;
-    while (q < end && !is_blank(*q) && q - p < 40) ++q;
-    return std::string(p, q);
+    std::string text;
+    for (const char* q = p; q < end && !is_blank(*q) && q - p < 40; ++q) {
+        const auto c = static_cast<unsigned char>(*q);
+        if (c == 0) {
+            text += "\\0";
+        } else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            text += hex;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+// Names a NUL byte in a bad line, which a text edge list never holds: it usually means a
+// UTF-16 file or a binary one.
+std::string nul_note(const char* begin, const char* end) {
+    const void* nul = std::memchr(begin, '\0', static_cast<size_t>(end - begin));
+    if (nul == nullptr) return "";
+    const long column = static_cast<const char*>(nul) - begin + 1;
+    return " (a NUL byte at column " + std::to_string(column) +
+           ": the file is not plain text; UTF-16 must be converted to UTF-8)";
 }
 
 // Reads one id field at *p; on success advances *p past it, otherwise describes the fault.
@@ -57,7 +79,10 @@ bool parse_edge(const char* p, const char* end, int32_t* src, int32_t* dst, std:
 
 }  // namespace
 
-bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error) {
+namespace {
+
+bool read_edges(const std::string& path, RawEdges* edges, std::string* error, Progress* progress,
+                size_t chunk_bytes) {
     const bool from_stdin = path == "-";
     const std::string name = from_stdin ? std::string("<stdin>") : path;
     std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
@@ -68,34 +93,59 @@ bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error
     // A line holds at least 4 bytes ("1 2\n"), so this never reallocates; pages of the
     // reservation that are not filled are never touched.
     struct stat info;
+    uint64_t file_bytes = 0;
     if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        file_bytes = static_cast<uint64_t>(info.st_size);
         const size_t most = edges->src.size() + static_cast<size_t>(info.st_size) / 4 + 1;
         edges->src.reserve(most);
         edges->dst.reserve(most);
     }
-    LineSource lines(file);
+    // The base name keeps the line short: a line that wraps cannot be redrawn in place.
+    if (progress != nullptr) progress->begin(name.substr(name.rfind('/') + 1), "edges", file_bytes);
+    const size_t first_edge = edges->src.size();
+    LineSource lines(file, chunk_bytes);
     const char* begin;
     const char* end;
     std::string what;
     bool ok = true;
-    while (lines.next(&begin, &end)) {
+    bool more = lines.next(&begin, &end);
+    // Editors on Windows start UTF-8 files with a byte-order mark.
+    if (more && end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
+    for (; more; more = lines.next(&begin, &end)) {
+        if ((lines.line_number() & 0xffff) == 0 && progress != nullptr) {
+            progress->update(edges->src.size() - first_edge, lines.bytes_consumed());
+        }
         const char* p = skip_blanks(begin, end);
         if (p == end || *p == '#' || *p == '%') continue;
         int32_t src = 0, dst = 0;
         if (!parse_edge(p, end, &src, &dst, &what)) {
-            *error = name + ":" + std::to_string(lines.line_number()) + ": " + what;
+            *error = name + ":" + std::to_string(lines.line_number()) + ": " + what +
+                     nul_note(begin, end);
             ok = false;
             break;
         }
         edges->src.push_back(src);
         edges->dst.push_back(dst);
     }
+    if (progress != nullptr) progress->end(edges->src.size() - first_edge, lines.bytes_consumed());
     if (ok && lines.read_error() != 0) {
         *error = name + ": read error: " + std::strerror(lines.read_error());
         ok = false;
     }
     if (!from_stdin) std::fclose(file);
     return ok;
+}
+
+}  // namespace
+
+bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error,
+                    size_t chunk_bytes) {
+    return read_edges(path, edges, error, nullptr, chunk_bytes);
+}
+
+bool read_edge_list(const std::string& path, RawEdges* edges, std::string* error,
+                    Progress* progress) {
+    return read_edges(path, edges, error, progress, size_t{8} << 20);
 }
 
 }  // namespace tools

@@ -39,6 +39,7 @@ bool LineSource::next(const char** begin, const char** end) {
 // Keeps the unfinished line, reads more after it; false when nothing more can be read.
 bool LineSource::refill() {
     const size_t rest = len_ - pos_;
+    offset_ += pos_;
     if (rest > 0 && pos_ > 0) std::memmove(buf_.data(), buf_.data() + pos_, rest);
     pos_ = 0;
     len_ = rest;

@@ -25,11 +25,15 @@ public:
     // errno of a failed read, 0 when the file was read to its end.
     int read_error() const { return error_; }
 
+    // Bytes of the file handed out so far, line ends included.
+    uint64_t bytes_consumed() const { return offset_ + pos_; }
+
 private:
     bool refill();
 
     std::FILE* file_;
     std::vector<char> buf_;  // one byte beyond the data is kept for the '\n' sentinel
+    uint64_t offset_ = 0;    // file offset of buf_[0]
     size_t pos_ = 0;
     size_t len_ = 0;
     bool eof_ = false;

@@ -4,45 +4,57 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tools/csr.h"
 #include "tools/edge_list_reader.h"
 #include "tools/generators.h"
 #include "tools/graph.h"
 #include "tools/part_writer.h"
+#include "tools/permute.h"
 #include "tools/placement.h"
+#include "tools/progress.h"
 #include "tools/strict_number.h"
 #include "tools/vertex_index.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: make-input (--edges FILE | --rmat N M | --uniform N M) -k K -o DIR [options]\n"
+    "usage: make-input (--edges FILE | --rmat N M | --uniform N M) -k K [-o DIR] [options]\n"
     "\n"
     "Writes the input part files DIR/part_0 .. DIR/part_{K-1} of a PageRank job for K\n"
     "workers: one line per vertex, \"id bid wid<TAB>1 1 1\" and then \" vid bid wid\" for\n"
-    "each out-edge. Point DIR at the local directory standing for the job's input\n"
-    "directory, e.g. \"$HDFS_LOCAL_ROOT/pagerank/input\".\n"
+    "each out-edge. DIR defaults to the job's input directory in the local HDFS namespace,\n"
+    "$HDFS_LOCAL_ROOT/pagerank/input, with hdfs-local in the current directory as the\n"
+    "root when HDFS_LOCAL_ROOT is unset, as for the job itself.\n"
     "\n"
     "Graph (exactly one):\n"
     "  --edges FILE     edge list, one \"src dst\" pair of 32-bit ids per line; lines\n"
     "                   starting with '#' or '%' and blank lines are skipped, columns\n"
-    "                   after the second are ignored; FILE \"-\" reads standard input\n"
+    "                   after the second are ignored, so is a UTF-8 byte-order mark;\n"
+    "                   FILE \"-\" reads standard input\n"
     "  --rmat N M       R-MAT graph (a=0.57 b=0.19 c=0.19 d=0.05): vertices 0..N-1, M edges\n"
     "  --uniform N M    uniform random graph: vertices 0..N-1, M edges\n"
     "  --seed S         generator seed, 0 .. 18446744073709551615 (default 1)\n"
+    "  --permute        scatter the vertex ids by a random permutation drawn from the\n"
+    "                   seed, so that no placement by id is skewed by the generator\n"
     "\n"
     "Partitioning and output:\n"
     "  -k, --workers K  number of workers, 1 .. 65536 (required)\n"
-    "  -o, --out DIR    directory of the part files, created with its parents (required)\n"
+    "  -o, --out DIR    directory of the part files, created with its parents (default:\n"
+    "                   $HDFS_LOCAL_ROOT/pagerank/input, or hdfs-local/pagerank/input)\n"
     "  --block-size B   vertices per block, 1 .. 2147483647 (default 1000)\n"
     "  --partition P    range: vertices by ascending id cut into K near-equal ranges\n"
-    "                   (default); hash: worker = a mixing hash of the id mod K\n"
+    "                   (default); hash: worker = a mixing hash of the id mod K;\n"
+    "                   mod: worker = id mod K\n"
     "  -h, --help       show this text\n"
     "\n"
-    "Duplicate edges and self-loops are kept. Files part_<n> with n >= K in DIR are removed.\n";
+    "Duplicate edges and self-loops are kept. Files part_<n> with n >= K in DIR are removed.\n"
+    "On a terminal, reading an edge list that takes more than a second shows its progress.\n";
 
 constexpr int64_t kMaxId = 2147483647;
 
@@ -55,6 +67,7 @@ struct Options {
     int64_t m = 0;
     uint64_t seed = 1;
     bool seed_given = false;
+    bool permute = false;
     int64_t workers = 0;
     std::string out;
     int64_t block_size = 1000;
@@ -71,13 +84,31 @@ int usage_error(const std::string& message) {
     return 1;
 }
 
+// The job's input directory /pagerank/input inside the local namespace, found as the HDFS
+// stand-in finds its root. Writing there by default means a forgotten export cannot send
+// the files to /pagerank/input of the machine's own file system. Shown absolute, so the
+// summary says where the files went.
+std::string default_input_dir() {
+    const char* env = std::getenv("HDFS_LOCAL_ROOT");
+    const std::string root = env != nullptr && *env != '\0' ? env : "hdfs-local";
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(root + "/pagerank/input", ec);
+    return ec ? root + "/pagerank/input" : dir.lexically_normal().string();
+}
+
+// "1 edge", "3 edges"
+std::string count_of(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
 // Fills *o from argv; returns an empty string or what was wrong.
 std::string parse_args(int argc, char** argv, Options* o, bool* help) {
-    bool seen_workers = false, seen_out = false, seen_block = false, seen_partition = false;
+    bool seen_workers = false, seen_out = false, seen_block = false, seen_partition = false,
+         seen_permute = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : nullptr; };
@@ -123,6 +154,9 @@ std::string parse_args(int argc, char** argv, Options* o, bool* help) {
                        value(1) + "'";
             }
             ++i;
+        } else if (arg == "--permute") {
+            if (!(err = once(&seen_permute)).empty()) return err;
+            o->permute = true;
         } else if (arg == "-k" || arg == "--workers") {
             if (!(err = need(1)).empty() || !(err = once(&seen_workers)).empty()) return err;
             if (!tools::parse_int_arg(value(1), 1, 65536, &o->workers)) {
@@ -148,8 +182,10 @@ std::string parse_args(int argc, char** argv, Options* o, bool* help) {
                 o->scheme = tools::PartitionScheme::kRange;
             } else if (p == "hash") {
                 o->scheme = tools::PartitionScheme::kHash;
+            } else if (p == "mod") {
+                o->scheme = tools::PartitionScheme::kModulo;
             } else {
-                return "--partition must be 'range' or 'hash', got '" + p + "'";
+                return "--partition must be 'range', 'hash' or 'mod', got '" + p + "'";
             }
             ++i;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -159,11 +195,11 @@ std::string parse_args(int argc, char** argv, Options* o, bool* help) {
         }
     }
     if (o->source == Source::kNone) return "no graph given: use --edges, --rmat or --uniform";
-    if (o->seed_given && o->source == Source::kEdges) {
-        return "--seed applies only to --rmat and --uniform";
+    if (o->seed_given && o->source == Source::kEdges && !o->permute) {
+        return "--seed applies only to --rmat, --uniform and --permute";
     }
     if (!seen_workers) return "missing -k/--workers";
-    if (!seen_out) return "missing -o/--out";
+    if (!seen_out) o->out = default_input_dir();
     return "";
 }
 
@@ -184,7 +220,8 @@ int main(int argc, char** argv) {
     if (o.source == Source::kEdges) {
         tools::RawEdges raw;
         std::string error;
-        if (!tools::read_edge_list(o.edges_path, &raw, &error)) return fail(error);
+        tools::Progress progress(stderr);
+        if (!tools::read_edge_list(o.edges_path, &raw, &error, &progress)) return fail(error);
         g = tools::index_vertices(std::move(raw));
         if (g.ids.size() > static_cast<size_t>(kMaxId)) {
             return fail("more than 2147483647 distinct vertices");
@@ -195,6 +232,7 @@ int main(int argc, char** argv) {
         g = o.source == Source::kRmat ? tools::generate_rmat(n, m, o.seed)
                                       : tools::generate_uniform(n, m, o.seed);
     }
+    if (o.permute) tools::permute_vertices(&g, o.seed);
     const double build_seconds = seconds_since(start);
 
     const tools::Csr csr = tools::build_csr(g);
@@ -206,13 +244,16 @@ int main(int argc, char** argv) {
     const double total_seconds = seconds_since(start);
     const std::string stale =
         written.stale_removed > 0
-            ? ", removed " + std::to_string(written.stale_removed) + " stale part files"
+            ? ", removed " + count_of(written.stale_removed, "stale part file", "stale part files")
             : "";
     std::printf(
-        "make-input: %zu vertices, %zu edges, %d workers, %d blocks -> %s/part_* in %.2f s "
-        "(%s %.2f s, partition and write %.2f s)%s\n",
-        g.ids.size(), g.src.size(), placement.workers, placement.blocks, o.out.c_str(),
-        total_seconds, o.source == Source::kEdges ? "read" : "generate", build_seconds,
+        "make-input: %s, %s, %s, %s -> %s/part_* in %.2f s (%s %.2f s, partition and "
+        "write %.2f s)%s\n",
+        count_of(g.ids.size(), "vertex", "vertices").c_str(),
+        count_of(g.src.size(), "edge", "edges").c_str(),
+        count_of(placement.workers, "worker", "workers").c_str(),
+        count_of(placement.blocks, "block", "blocks").c_str(), o.out.c_str(), total_seconds,
+        o.source == Source::kEdges ? "read" : "generate", build_seconds,
         total_seconds - build_seconds, stale.c_str());
     return 0;
 }

@@ -1,5 +1,5 @@
-// Worker assignment and block numbering. The hash scheme groups vertices by worker with a
-// stable counting sort, so within a file they still ascend by id like in the range scheme.
+// Worker assignment and block numbering. The hash and modulo schemes group vertices by worker with
+// a stable counting sort, so within a file they still ascend by id like in the range scheme.
 #include "tools/placement.h"
 
 #include <numeric>
@@ -21,10 +21,11 @@ void place_by_range(size_t n, Placement* p) {
     }
 }
 
-void place_by_hash(const std::vector<int32_t>& ids, Placement* p) {
+template <class WorkerOf>
+void place_by_function(const std::vector<int32_t>& ids, WorkerOf worker_of, Placement* p) {
     const size_t n = ids.size();
     const int64_t k = p->workers;
-    for (size_t v = 0; v < n; ++v) p->worker[v] = hash_worker(ids[v], p->workers);
+    for (size_t v = 0; v < n; ++v) p->worker[v] = worker_of(ids[v], p->workers);
     for (size_t v = 0; v < n; ++v) ++p->file_begin[p->worker[v] + 1];
     for (int64_t w = 0; w < k; ++w) p->file_begin[w + 1] += p->file_begin[w];
     std::vector<uint64_t> next(p->file_begin.begin(), p->file_begin.end() - 1);
@@ -43,8 +44,10 @@ Placement place_vertices(const std::vector<int32_t>& ids, int32_t workers, int32
     p.file_begin.assign(static_cast<size_t>(workers) + 1, 0);
     if (scheme == PartitionScheme::kRange) {
         place_by_range(ids.size(), &p);
+    } else if (scheme == PartitionScheme::kHash) {
+        place_by_function(ids, hash_worker, &p);
     } else {
-        place_by_hash(ids, &p);
+        place_by_function(ids, modulo_worker, &p);
     }
     // Blocks: runs of block_size lines within each file, numbered on across the files.
     int64_t next_block = 0;

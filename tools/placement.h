@@ -10,9 +10,16 @@
 namespace tools {
 
 enum class PartitionScheme {
-    kRange,  // vertices by ascending id cut into K contiguous ranges of near-equal size
-    kHash,   // worker = hash_worker(id, K), each worker's vertices by ascending id
+    kRange,   // vertices by ascending id cut into K contiguous ranges of near-equal size
+    kHash,    // worker = hash_worker(id, K), each worker's vertices by ascending id
+    kModulo,  // worker = id mod K (non-negative), each worker's vertices by ascending id
 };
+
+// The modulo scheme's worker of a vertex; balanced only when the ids are scattered.
+inline int32_t modulo_worker(int32_t id, int32_t workers) {
+    const int32_t r = id % workers;
+    return r < 0 ? r + workers : r;
+}
 
 // The hash scheme's worker of a vertex. The id's bits are mixed first: generated graphs
 // (R-MAT above all) put most edges on ids with particular low bits, so id mod K would be

@@ -1,9 +1,7 @@
-// Shares sent to one vertex from one worker add up, so they travel as one message.
+// Shares sent to one vertex from one worker add up, so they travel as one message. The
+// engine's plain sum, which the message buffers fold without a call per message.
 #pragma once
 
 #include "engine/combiner.h"
 
-class PRCombiner final : public Combiner<double> {
-public:
-    void combine(double& old, const double& new_msg) override { old = old + new_msg; }
-};
+class PRCombiner final : public SumCombiner<double> {};

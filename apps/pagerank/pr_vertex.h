@@ -9,10 +9,15 @@
 
 #include "apps/pagerank/pr_types.h"
 #include "engine/bvertex.h"
+#include "engine/item_pool.h"
 #include "runtime/value_types.h"
 
 class PRVertex final : public BVertex<int, PRValue, double> {
 public:
+    // A worker holds millions of vertices: they come from chunks in load order.
+    static void* operator new(size_t n) { return ItemPool<PRVertex>::take(n); }
+    static void operator delete(void* p, size_t n) { ItemPool<PRVertex>::give(p, n); }
+
     void compute(std::vector<double>& messages) override {
         PRValue& v = value;
         if (global_step_num == 1) {
@@ -41,6 +46,15 @@ public:
         }
         if (v.edges.empty()) return;
         const double share = v.pr / static_cast<double>(v.edges.size());
+        if (planned_edges != nullptr) {
+            vertex_message_buffer<int, double>()->post_planned(planned_edges, v.edges.size(),
+                                                               share);
+            return;
+        }
         for (const triplet& e : v.edges) post_message(e.vid, e.wid, share);
     }
+
+    // The message buffer's slots of the out-edges, one per edge in edge order, when the
+    // worker has planned them (PRWorker::blockInit); null posts edge by edge.
+    const int* planned_edges = nullptr;
 };

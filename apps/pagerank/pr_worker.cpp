@@ -1,12 +1,20 @@
 #include "apps/pagerank/pr_worker.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
+#include "apps/pagerank/rank_line.h"
 #include "apps/pagerank/vertex_line.h"
+#include "engine/id_map.h"
 
 PRVertex* PRWorker::toVertex(char* line) {
     PRVertex* v = new PRVertex;
-    if (const char* error = parse_vertex_line(line, initMode, _num_workers, v)) {
+    // Outside the loader (a direct call) the text is all there is of the line.
+    const size_t len =
+        load_line_length >= 0 ? static_cast<size_t>(load_line_length) : std::strlen(line);
+    if (const char* error = parse_vertex_line(line, len, initMode, _my_rank, _num_workers, v)) {
         delete v;
         input_error(error);
     }
@@ -14,8 +22,56 @@ PRVertex* PRWorker::toVertex(char* line) {
 }
 
 void PRWorker::toline(PRBlock*, PRVertex* v, BufferedWriter& writer) {
-    int n = std::snprintf(outBuf, sizeof outBuf, "%d \t %e\n", v->id, v->value.pr);
-    writer.append(outBuf, n);
+    const char* end = format_rank_line(outBuf, v->id, v->value.pr);
+    writer.append(outBuf, static_cast<int>(end - outBuf));
 }
 
-void PRWorker::blockInit(std::vector<PRVertex*>&, std::vector<PRBlock*>&) {}
+namespace {
+
+// The positions of the first vertex id met a second time, or {-1, -1}. Part files list
+// their vertices by ascending id as a rule, and then nothing is looked up at all.
+std::pair<int, int> first_repeated_id(const std::vector<PRVertex*>& vertices) {
+    const int n = static_cast<int>(vertices.size());
+    int i = 1;
+    while (i < n && vertices[i - 1]->id < vertices[i]->id) i++;
+    if (i >= n) return {-1, -1};
+    IdMap seen;
+    seen.reserve(vertices.size());
+    for (int p = 0; p < n; p++)
+        if (int earlier = seen.put(vertices[p]->id, p); earlier >= 0) return {earlier, p};
+    return {-1, -1};
+}
+
+}  // namespace
+
+// Delivery finds a vertex by its id, so an id listed twice would leave one copy that no
+// message reaches. Every line of the part file is one vertex: position p is line p + 1.
+// Then every out-edge's target is planned once, so that posting folds straight into its slot.
+void PRWorker::blockInit(std::vector<PRVertex*>& vertices, std::vector<PRBlock*>&) {
+    const auto [earlier, later] = first_repeated_id(vertices);
+    if (later >= 0) {
+        char what[96];
+        std::snprintf(what, sizeof what, "vertex %d is listed twice, first on line %d",
+                      vertices[later]->id, earlier + 1);
+        input_error_at(later + 1, what);
+    }
+    plan_out_edges(vertices);
+}
+
+void PRWorker::plan_out_edges(std::vector<PRVertex*>& vs) {
+    message_buffer->plan_targets(
+        [&vs](auto&& visit) {
+            for (const PRVertex* v : vs)
+                for (const triplet& e : v->value.edges) visit(e.vid, e.wid);
+        },
+        edge_slots);
+    size_t at = 0;
+    for (PRVertex* v : vs) {
+        const size_t n = v->value.edges.size();
+        const int* slots = edge_slots.data() + at;
+        // An edge the plan refused (its worker out of range) keeps the vertex on the
+        // plain path, which reports it when it is posted.
+        v->planned_edges = std::find(slots, slots + n, -1) == slots + n ? slots : nullptr;
+        at += n;
+    }
+}

@@ -1,5 +1,5 @@
-// The PageRank worker: the engine's worker with the input-line parser and the
-// "%d \t %e\n" output line.
+// The PageRank worker: the engine's worker with the input-line parser, the check that a
+// part file lists every vertex once, and the "%d \t %e\n" output line.
 #pragma once
 
 #include <vector>
@@ -19,5 +19,12 @@ public:
 
     PRVertex* toVertex(char* line) override;
     void toline(PRBlock* b, PRVertex* v, BufferedWriter& writer) override;
+    // Refuses an id listed twice; then plans the out-edges.
     void blockInit(std::vector<PRVertex*>& vertices, std::vector<PRBlock*>& blocks) override;
+
+private:
+    std::vector<int> edge_slots;  // the vertices' planned_edges, in load order
+
+    // Plans every out-edge's target once, so that posting folds straight into its slot.
+    void plan_out_edges(std::vector<PRVertex*>& vertices);
 };

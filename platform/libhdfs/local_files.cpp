@@ -1,7 +1,9 @@
 // Open files of the stand-in: a POSIX descriptor each, written through with no buffer of
 // our own, so another handle or process sees the bytes at once and hdfsFlush has nothing
-// to do. hdfsRead loops over short POSIX reads: libhdfs fills the buffer unless the file ends.
+// to do. hdfsRead loops over short POSIX reads, so it fills the buffer unless the file ends
+// (or a test has asked for short reads, which libhdfs' contract allows).
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,14 +13,14 @@
 extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*bufferSize*/,
                                  short /*replication*/, tSize /*blocksize*/) {
     if (hdfs_fault_hit(HdfsOp::Open)) return nullptr;
-    std::string local, name;
-    if (!resolvePath(fs, path, &local, &name)) return nullptr;
+    Location loc;
     int fd = -1;
     bool writing = false;
     switch (flags & O_ACCMODE) {
         case O_RDONLY: {
+            if (!locate(fs, path, false, &loc)) return nullptr;
             // The creation flag is ignored, as libhdfs does: a missing file stays missing.
-            fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = openat(loc.dir, loc.leaf.c_str(), O_RDONLY | O_CLOEXEC | loc.openFlags());
             struct stat st;
             if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
                 close(fd);
@@ -29,9 +31,12 @@ extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*b
         }
         case O_WRONLY: {
             writing = true;
-            if (!makeParents(local)) return nullptr;
-            int mode = (flags & O_APPEND) ? O_APPEND : O_TRUNC;
-            fd = open(local.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644);
+            if (!locate(fs, path, true, &loc)) return nullptr;
+            // Never through a symlink, on either connection: a planted link must not turn
+            // a write into one outside.
+            const int mode = (flags & O_APPEND) ? O_APPEND : O_TRUNC;
+            fd = openat(loc.dir, loc.leaf.c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | mode, 0644);
             break;
         }
         default:  // O_RDWR: not offered by HDFS
@@ -44,16 +49,19 @@ extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*b
 
 extern "C" int hdfsCloseFile(hdfsFS fs, hdfsFile file) {
     if (file == nullptr) return -1;
-    // A file closed through the wrong connection or after it is still freed, but reported.
+    // A file closed through the wrong connection or after it is still freed, but reported;
+    // so is one whose close a test makes fail.
+    const bool injected = hdfs_fault_hit(HdfsOp::Close);
     const bool usable = fileUsable(fs, file);
     int rc = close(file->fd);
     delete file;
-    return rc == 0 && usable ? 0 : -1;
+    return rc == 0 && usable && !injected ? 0 : -1;
 }
 
 extern "C" tSize hdfsRead(hdfsFS fs, hdfsFile file, void* buffer, tSize length) {
     if (hdfs_fault_hit(HdfsOp::Read)) return -1;
     if (!fileUsable(fs, file) || file->writing || length < 0) return -1;
+    if (length > 0) length = hdfs_read_length(length);
     char* out = static_cast<char*>(buffer);
     tSize done = 0;
     while (done < length) {

@@ -7,9 +7,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
+
+#include "fault_points.h"
 
 namespace {
 
@@ -27,6 +30,27 @@ hdfsFS registerConnection(bool cluster, std::string root) {
 bool isDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// mkdir -p of the root; *created tells whether this call made the root itself, so that of
+// several workers connecting at once only one announces it.
+bool makeRoot(std::string root, bool* created) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (isDirectory(root)) return true;
+    if (!makeParents(root)) return false;
+    *created = mkdir(root.c_str(), 0755) == 0;
+    return isDirectory(root);
+}
+
+// A new root is an empty namespace, so a job will not find its input there: say which
+// directory it is and where its name came from, so the refusal that follows explains itself.
+void announceNewRoot(const char* absolute, bool from_env) {
+    std::fprintf(stderr,
+                 "HDFS stand-in: namespace directory %s did not exist; created it, empty (%s)\n",
+                 absolute,
+                 from_env ? "named by HDFS_LOCAL_ROOT"
+                          : "HDFS_LOCAL_ROOT is not set, so it is hdfs-local in the current "
+                            "directory");
 }
 
 }  // namespace
@@ -60,52 +84,24 @@ bool fileUsable(hdfsFS fs, hdfsFile file) {
     return false;
 }
 
-bool resolvePath(hdfsFS fs, const char* path, std::string* local, std::string* name) {
-    if (fs == nullptr || path == nullptr || *path == '\0') {
-        errno = EINVAL;
-        return false;
-    }
-    if (!connectionLive(fs)) {
-        errno = EBADF;
-        return false;
-    }
-    if (!fs->cluster) {
-        *local = path;
-        *name = path;
-        return true;
-    }
-    std::vector<std::string> parts;
-    std::string p(path);
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find('/', start);
-        if (end == std::string::npos) end = p.size();
-        std::string part = p.substr(start, end - start);
-        if (part == "..") {
-            if (parts.empty()) {
-                errno = ENOENT;
-                return false;
-            }
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    name->clear();
-    for (const std::string& part : parts) *name += "/" + part;
-    *local = fs->root + *name;
-    if (name->empty()) *name = "/";
-    return true;
+int hdfs_live_connections() {
+    std::lock_guard<std::mutex> lock(live_mutex);
+    return static_cast<int>(live_connections.size());
 }
 
 extern "C" hdfsFS hdfsConnect(const char* nn, tPort /*port*/) {
-    if (nn == nullptr) return registerConnection(false, std::string());
+    if (nn == nullptr) {
+        if (hdfs_fault_hit(HdfsOp::ConnectLocal)) return nullptr;
+        return registerConnection(false, std::string());
+    }
     const char* env = getenv("HDFS_LOCAL_ROOT");
-    std::string root = (env != nullptr && *env != '\0') ? env : "hdfs-local";
-    if (!makeDirectories(root)) return nullptr;
+    const bool from_env = env != nullptr && *env != '\0';
+    std::string root = from_env ? env : "hdfs-local";
+    bool created = false;
+    if (!makeRoot(root, &created)) return nullptr;
     char absolute[PATH_MAX];
     if (realpath(root.c_str(), absolute) == nullptr) return nullptr;
+    if (created) announceNewRoot(absolute, from_env);
     return registerConnection(true, absolute);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -342,6 +343,36 @@ TEST(MakeInput, EdgeListJobMatchesTheReference) {
 }
 #endif
 
+// A first run with HDFS_LOCAL_ROOT naming a directory that does not exist yet: the
+// namespace is created empty, which is said once, by the process that made it, before the
+// job refuses the missing input directory.
+TEST(NewNamespace, IsAnnouncedBeforeTheJobRefusesTheMissingInput) {
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Store store;
+        std::filesystem::remove_all(store.root());
+        const ProgramRun run = store.run(workers);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out) << "the other workers were left waiting";
+        const std::string made = std::filesystem::canonical(store.root()).string();
+        const std::string announced = "HDFS stand-in: namespace directory " + made +
+                                      " did not exist; created it, empty (named by "
+                                      "HDFS_LOCAL_ROOT)\n";
+        const size_t at = run.err.find(announced);
+        if (workers == 1) {
+            // The master alone: it makes the directory, then its check refuses.
+            EXPECT_EQ(run.err, announced + "Input path \"/pagerank/input\" does not exist!\n");
+        } else {
+            // The first failing worker may take the others down before they speak, so only
+            // "never twice" holds for sure.
+            if (at != std::string::npos) {
+                EXPECT_EQ(run.err.find(announced, at + 1), std::string::npos) << run.err;
+            }
+        }
+        EXPECT_TRUE(store.output_files().empty());
+    }
+}
+
 struct BadInput {
     const char* what;
     std::string line;     // replaces line 3 of worker 2's part file
@@ -354,6 +385,10 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
     const BadInput cases[] = {
         {"out-edges cut short", "1 0 2\t1 1 1 5 0", "out-edge fields are not a multiple of three"},
         {"edge to worker 4 of 4", "1 0 2\t1 1 1 5 0 4", "names worker 4"},
+        {"letters in an id", "x500 0 2\t1 1 1", "field 1 (id) \"x500\" is not an integer"},
+        {"a NUL byte", std::string("1 0 2\t1 1\0 1", 12), "field 5 (factorB) holds a NUL byte"},
+        {"a vertex of worker 1", "1 0 1\t1 1 1",
+         "vertex 1 belongs to worker 1, but this part file is worker 2's"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,6 +417,189 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
         for (const auto& [name, text] : store.output_files())
             ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
     }
+}
+
+// Part files made for one worker count, started with another: the master refuses before
+// it deletes or creates anything, with one line, and the other workers write nothing.
+TEST(MalformedInput, PartFilesForAnotherWorkerCountEndTheJob) {
+    const prtest::Graph graph = prtest::make_graph(prtest::shape(300, false, 0.0, 57));
+    const struct { int made, started; } cases[] = {{4, 2}, {3, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.made) + " part files, " + std::to_string(c.started) +
+                     " workers");
+        Store store;
+        store.write_input(prtest::partition(graph, c.made, 58));
+        std::filesystem::create_directories(store.root() + "/pagerank/output");
+        std::ofstream(store.root() + "/pagerank/output/part_0") << "an earlier result\n";
+        const ProgramRun run = store.run(c.started);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out);
+        const std::string line = "The input /pagerank/input holds part files for " +
+                                 std::to_string(c.made) + " workers, but " +
+                                 std::to_string(c.started) + " were started\n";
+        EXPECT_NE(run.err.find(line), std::string::npos) << describe(run);
+        // A worker without a part file waits for the master's line instead of its own.
+        EXPECT_EQ(run.err.find("Failed to open"), std::string::npos) << describe(run);
+        EXPECT_EQ(run.out.find("Load Time"), std::string::npos) << run.out;
+        const std::map<std::string, std::string> expected = {{"part_0", "an earlier result\n"}};
+        EXPECT_EQ(store.output_files(), expected) << "the earlier output was replaced";
+    }
+}
+
+// A directory of the job that is a symlink to a directory outside the namespace: the job
+// finds no input there, and nothing outside is deleted or written.
+TEST(MalformedInput, SymlinkedJobDirectoryLeadsNowhere) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(100, false, 0.0, 59)), 2, 60);
+    Store store;
+    store.write_input(g);
+    namespace fs = std::filesystem;
+    const std::string outside = store.root() + "/../outside";
+    fs::rename(store.root() + "/pagerank", outside);
+    fs::create_directories(outside + "/output");
+    std::ofstream(outside + "/output/part_0") << "an earlier result\n";
+    fs::create_directories(outside + "/important");
+    std::ofstream(outside + "/important/thesis.txt") << "years of work\n";
+    fs::create_directory_symlink(outside, store.root() + "/pagerank");
+    const auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(outside))
+            files[e.path().string()] =
+                e.is_regular_file() ? e2e::read_file(e.path().string()) : "<dir>";
+        return files;
+    };
+    const auto before = listing();
+
+    const ProgramRun run = store.run(2);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_NE(run.err.find("Input path \"/pagerank/input\" does not exist!\n"), std::string::npos)
+        << describe(run);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(before.at(outside + "/important/thesis.txt"), "years of work\n");
+}
+
+// Initial ranks whose sum cannot be normalised to 1: the job ends before superstep 2
+// divides by the sum, with the master's one line, also when the master holds no vertex.
+TEST(MalformedInput, InitialRanksThatCannotBeNormalisedEndTheJob) {
+    struct SumCase {
+        const char* what;
+        const char* factors;  // factorA factorB factorN of every vertex
+        const char* sum;
+    };
+    const SumCase cases[] = {
+        {"every rank 0", "0 0 0", "0"},
+        {"ranks that overflow", "1e308 1e308 1", "inf"},
+        {"a negative sum", "-1 1 1", "-6"},
+    };
+    for (const SumCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store;
+        store.write_input_part(0, "");
+        for (int w = 1; w < 4; w++) {
+            std::string text;
+            for (int i = 0; i < 2; i++) {
+                const std::string id = std::to_string(10 * w + i);
+                text += id + " " + std::to_string(w) + " " + std::to_string(w) + "\t" + c.factors +
+                        " " + id + " " + std::to_string(w) + " " + std::to_string(w) + "\n";
+            }
+            store.write_input_part(w, text);
+        }
+        const ProgramRun run = store.run(4);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out);
+        const std::string line = std::string("The initial ranks sum to ") + c.sum +
+                                 ", which cannot be normalised: the sum must be finite and "
+                                 "greater than 0\n";
+        const size_t at = run.err.find(line);
+        EXPECT_NE(at, std::string::npos) << describe(run);
+        EXPECT_EQ(run.err.find("The initial ranks", at + 1), std::string::npos) << "one line only";
+        EXPECT_EQ(run.out.find("Superstep 2"), std::string::npos) << run.out;
+        for (const auto& [name, text] : store.output_files())
+            ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+    }
+}
+
+// A part file that lists one vertex twice: delivery would reach only one copy.
+TEST(MalformedInput, VertexListedTwiceInOnePartFileEndsTheJob) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 55)), 4, 56);
+    Store store;
+    for (int w = 0; w < 4; w++) {
+        std::string text = prtest::part_text(g, w, false);
+        if (w == 1) text += e2e::split_lines(text).at(1) + "\n";
+        store.write_input_part(w, text);
+    }
+    const ProgramRun run = store.run(4);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    const std::string line = "Malformed input in /pagerank/input/part_1, line " +
+                             std::to_string(g.parts[1].size() + 1) + ": vertex " +
+                             std::to_string(g.parts[1][1].id) + " is listed twice, first on line 2";
+    EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << describe(run);
+    for (const auto& [name, text] : store.output_files())
+        ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+}
+
+// Part files that sit under another worker's name: every vertex line names the worker
+// whose file should hold it, so both workers refuse their file.
+TEST(MalformedInput, SwappedPartFilesEndTheJob) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 53)), 4, 54);
+    Store store;
+    for (int w = 0; w < 4; w++)
+        store.write_input_part(w == 1 ? 2 : w == 2 ? 1 : w, prtest::part_text(g, w, false));
+    const ProgramRun run = store.run(4);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    std::vector<std::string> groups;
+    bool named = false;
+    for (const std::string& line : e2e::split_lines(run.err))
+        named = named || e2e::full_match(line,
+                                         "Malformed input in /pagerank/input/part_([12]), line 1: "
+                                         "vertex -?[0-9]+ belongs to worker ([12]), but this part "
+                                         "file is worker ([12])'s",
+                                         &groups);
+    ASSERT_TRUE(named) << describe(run);
+    EXPECT_EQ(groups[1], groups[3]);
+    EXPECT_NE(groups[1], groups[2]);
+    for (const auto& [name, text] : store.output_files())
+        ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+}
+
+// The program takes no arguments: any argument gets the usage text, once, and status 2,
+// and no job starts, so nothing in the namespace changes.
+TEST(Usage, AnyArgumentPrintsTheUsageAndTouchesNothing) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(50, false, 0.0, 61)), 2, 62);
+    const std::vector<std::vector<std::string>> argument_lists = {
+        {"--help"}, {"-h"}, {"/pagerank/input"}, {"one", "two"}};
+    for (const std::vector<std::string>& args : argument_lists) {
+        SCOPED_TRACE(args[0]);
+        Store store;
+        store.write_input(g);
+        std::filesystem::create_directories(store.root() + "/pagerank/output");
+        std::ofstream(store.root() + "/pagerank/output/part_0") << "an earlier result\n";
+        const ProgramRun run = store.run(2, args);
+        EXPECT_EQ(run.status, 2) << describe(run);
+        size_t usages = 0;
+        for (size_t at = run.err.find("usage: mpiexec -n K "); at != std::string::npos;
+             at = run.err.find("usage: mpiexec -n K ", at + 1))
+            usages++;
+        EXPECT_EQ(usages, 1u) << describe(run);
+        EXPECT_EQ(run.out, "");
+        const std::map<std::string, std::string> expected = {{"part_0", "an earlier result\n"}};
+        EXPECT_EQ(store.output_files(), expected);
+    }
+    // Outside mpiexec too, and not even the namespace directory is made.
+    const std::string root = std::filesystem::temp_directory_path() / "pagerank_usage_no_root";
+    std::filesystem::remove_all(root);
+    setenv("HDFS_LOCAL_ROOT", root.c_str(), 1);
+    const ProgramRun run = e2e::run_command({PAGERANK_PROGRAM, "--help"});
+    unsetenv("HDFS_LOCAL_ROOT");
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_NE(run.err.find("usage: mpiexec -n K "), std::string::npos) << describe(run);
+    EXPECT_FALSE(std::filesystem::exists(root));
 }
 
 }  // namespace

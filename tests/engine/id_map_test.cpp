@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <vector>
@@ -23,7 +24,10 @@ TEST_P(IdMapCases, FindsTheLastPositionOfEveryIdAndNothingElse) {
     map.reserve(c.ids.size());
     std::map<int, int> expected;
     for (size_t i = 0; i < c.ids.size(); i++) {
-        map.put(c.ids[i], static_cast<int>(i));
+        auto earlier = expected.find(c.ids[i]);
+        EXPECT_EQ(map.put(c.ids[i], static_cast<int>(i)),
+                  earlier == expected.end() ? -1 : earlier->second)
+            << "put reports the earlier position of id " << c.ids[i];
         expected[c.ids[i]] = static_cast<int>(i);
     }
     for (const auto& [id, pos] : expected) EXPECT_EQ(map.find(id), pos) << "id " << id;
@@ -31,6 +35,28 @@ TEST_P(IdMapCases, FindsTheLastPositionOfEveryIdAndNothingElse) {
         if (expected.count(probe) == 0) {
             EXPECT_EQ(map.find(probe), -1) << "id " << probe;
         }
+}
+
+// Delivery's walk in id order must answer as find does, for lists that ascend (with ids
+// the map lacks and long gaps), for lists that do not, and after more puts.
+TEST_P(IdMapCases, AscendingWalkAnswersAsFind) {
+    const IdMapCase& c = GetParam();
+    IdMap map;
+    for (size_t i = 0; i < c.ids.size(); i++) map.put(c.ids[i], static_cast<int>(i));
+    map.index_in_id_order();
+    std::vector<int> ascending(c.ids.begin(), c.ids.end());
+    for (int probe : {INT_MIN, -1000, -1, 0, 1, 999, 100000, INT_MAX}) ascending.push_back(probe);
+    std::sort(ascending.begin(), ascending.end());
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> step_back = ascending;
+    if (step_back.size() > 4) std::swap(step_back[1], step_back[step_back.size() - 2]);
+    for (const std::vector<int>* run : {&ascending, &descending, &step_back}) {
+        size_t cursor = 0;
+        for (int id : *run) ASSERT_EQ(map.find_ascending(id, cursor), map.find(id)) << "id " << id;
+    }
+    map.put(123456789, 4242);  // drops the id-order index: the table answers again
+    size_t cursor = 0;
+    EXPECT_EQ(map.find_ascending(123456789, cursor), 4242);
 }
 
 std::vector<int> range(int from, int n) {
@@ -55,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IdMapCase{"repeat_after_a_run", with(range(10, 5), {12})},
                     IdMapCase{"block_ids_7_7_3_3_7_blocks", {7, 3, 7}},
                     IdMapCase{"descending", {5, 4, 3, 2, 1}},
+                    IdMapCase{"repeats_in_the_table", {5, 1, 9, 1, 5}},
                     IdMapCase{"scattered_and_many",
                               [] {
                                   std::vector<int> v;

@@ -63,6 +63,7 @@ TEST_P(WorkerEnd, DestructorEndsInOneBarrier) {
     BWorker<TBlock, SumAggregator>* worker = new TWorker<>;
     worker->compute_mode = COMPUTE_BOTH;
     if (c.with_aggregator) worker->set_aggregator(&aggregator);
+    all_parts_written();
     if (c.run) worker->run(job_params());
 
     mpi_call_counts() = MpiCallCounts();
@@ -73,6 +74,29 @@ TEST_P(WorkerEnd, DestructorEndsInOneBarrier) {
     // The fixture's own barrier follows, so only the count during the destructor shows
     // whether the workers met there.
     EXPECT_EQ(calls.barrier, 1);
+}
+
+// The load ends in a barrier, so no worker starts counting before every part file is read;
+// nothing else in a job is a barrier. Its twin is the destructor's, counted above.
+TEST_P(WorkerEnd, JobMakesOneBarrierAfterTheLoad) {
+    const EndCase& c = GetParam();
+    if (!c.run) GTEST_SKIP() << "no job";
+    if (c.odd_ranks_empty && _my_rank % 2 == 1)
+        write_part({});
+    else
+        write_part_bids({1, 1, 2});
+    SumAggregator aggregator;
+    int barriers = -1;
+    run_job([&](TWorker<>& w) {
+        w.compute_mode = COMPUTE_BOTH;
+        if (c.with_aggregator) w.set_aggregator(&aggregator);
+        mpi_call_counts() = MpiCallCounts();
+        hooks().block_init = [&](std::vector<TVertex*>&, std::vector<TBlock*>&) {
+            barriers = mpi_call_counts().barrier;
+        };
+    });
+    EXPECT_EQ(barriers, 1) << "barriers between the start of the job and blockInit";
+    EXPECT_EQ(mpi_call_counts().barrier, 2) << "the load's and the destructor's";
 }
 
 INSTANTIATE_TEST_SUITE_P(

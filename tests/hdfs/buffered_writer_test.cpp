@@ -195,6 +195,24 @@ TEST_F(BufferedWriterTest, FailuresEndTheProcessWithOneLine) {
          [](hdfsFS fs) { BufferedWriter w("/out/dir", fs, 4); }, "Failed to 'flush' /out/dir\n"},
         {"flush fails in the single-file destructor", HdfsOp::Flush, 1,
          [](hdfsFS fs) { BufferedWriter w("/out/file", fs); }, "Failed to 'flush' /out/file\n"},
+        // The close is where HDFS acknowledges the last blocks: a failure names the file.
+        {"close fails moving on: names the part file", HdfsOp::Close, 1,
+         [&](hdfsFS fs) {
+             BufferedWriter w("/out/dir", fs, 4);
+             spillOnce(w);
+         },
+         "Failed to close /out/dir/part_4_0!\n"},
+        {"close fails in the multi-file destructor", HdfsOp::Close, 2,
+         [&](hdfsFS fs) {
+             BufferedWriter w("/out/dir", fs, 4);
+             spillOnce(w);
+         },
+         "Failed to close /out/dir/part_4_1!\n"},
+        {"close fails in the single-file destructor", HdfsOp::Close, 1,
+         [](hdfsFS fs) { BufferedWriter w("/out/file", fs); }, "Failed to close /out/file!\n"},
+        {"close fails for worker number -1", HdfsOp::Close, 1,
+         [](hdfsFS fs) { BufferedWriter w("/out/dir", fs, -1); },
+         "Failed to close /out/dir/part_0!\n"},
         {"single file cannot be opened", HdfsOp::Open, 1,
          [](hdfsFS fs) { BufferedWriter w("/file", fs); }, "Failed to open /file for writing!\n"},
         {"first part file cannot be opened", HdfsOp::Open, 1,

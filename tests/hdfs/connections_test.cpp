@@ -78,6 +78,30 @@ TEST_F(ConnectionsTest, FailuresToConnectOrOpenEndTheProcess) {
     writeFile(base + "/plain", "");
     setenv("HDFS_LOCAL_ROOT", (base + "/plain/ns").c_str(), 1);  // cannot be created
     EXPECT_EXIT(getHdfsFS(), ExitedWithCode(255), Eq("Failed to connect to HDFS!\n"));
+
+    // The local file system cannot refuse a connection by itself; the fault point does.
+    hdfs_fail_nth(HdfsOp::ConnectLocal, 1);
+    EXPECT_EXIT(getlocalFS(), ExitedWithCode(255), Eq("Failed to connect to 'local' FS!\n"));
+}
+
+// Every connection the layer hands out is counted until it is disconnected, so a phase that
+// forgets to release one shows.
+TEST_F(ConnectionsTest, LiveConnectionsAreCountedUntilDisconnected) {
+    const int before = hdfs_live_connections();
+    hdfsFS cluster = getHdfsFS();
+    hdfsFS localFs = getlocalFS();
+    EXPECT_EQ(hdfs_live_connections(), before + 2);
+    hdfsDisconnect(cluster);
+    EXPECT_EQ(hdfs_live_connections(), before + 1);
+    EXPECT_EQ(hdfsDisconnect(cluster), -1);  // already gone: not counted twice
+    hdfsDisconnect(localFs);
+    EXPECT_EQ(hdfs_live_connections(), before);
+    // dirCheck opens and closes its own on every outcome that returns.
+    writeFile(local("/in/f"), "x");
+    EXPECT_EQ(dirCheck("/in", "/out", false, false), 0);
+    EXPECT_EQ(dirCheck("/in", "/out", false, false), -1);
+    EXPECT_EQ(dirCheck("/missing", "/out2", false, false), -1);
+    EXPECT_EQ(hdfs_live_connections(), before);
 }
 
 enum class Form { InputOutput, SeveralInputs, OneDirectory };

@@ -1,6 +1,8 @@
 // LineReader on a table of file contents, each checked for its lines (byte-exact), the
-// final lineCap, and the number of reads: L / 65,536 + 1 for a file of L bytes, none more
-// once the end is found. Death tests cover a read failure and a line of 2^30 bytes.
+// final lineCap, and the number of reads: one per 65,536-byte chunk and one that finds the
+// end, none more once the end is found; the same lines again when the stand-in makes its
+// reads short. Death tests cover a read failure and a line at the length limit, lowered
+// for the test.
 #include "hdfs/line_reader.h"
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "core_support.h"
 #include "hdfs/connections.h"
+#include "hdfs/line_reader_testing.h"
 
 namespace {
 
@@ -68,37 +71,61 @@ std::vector<ReaderCase> cases() {
 
 class LineReaderTest : public NamespaceTest {};
 
+// How the stand-in hands out the bytes: whole chunks, or in short reads as libhdfs may.
+struct ReadMode {
+    const char* label;
+    int limit;                // at most this many bytes a read; 0: no limit
+    unsigned long long seed;  // random lengths; 0: none
+};
+
 TEST_F(LineReaderTest, HandsOutTheLinesOfAFile) {
+    const ReadMode modes[] = {
+        {"full reads", 0, 0},
+        {"reads of at most 1,000 bytes", 1000, 0},
+        {"reads of one byte less than a chunk", READ_CHUNK_SIZE - 1, 0},
+        {"random short reads", 0, 7},
+        {"random reads of at most 100 bytes", 100, 11},
+    };
     hdfsFS fs = getHdfsFS();
-    for (const ReaderCase& c : cases()) {
-        SCOPED_TRACE(c.label);
-        writeFile(local("/f"), c.content);
-        hdfsFile file = getRHandle("/f", fs);
-        hdfs_faults_reset();
-        std::vector<std::string> got;
-        {
-            LineReader reader(fs, file);
-            for (;;) {
-                reader.nextLine();
-                if (reader.atEnd()) break;
-                char* text = reader.lineText();
-                ASSERT_EQ(text, reader.lineBuf);
-                ASSERT_LT(reader.lineLen, reader.lineCap);
-                ASSERT_EQ(text[reader.lineLen], '\0');
-                got.emplace_back(text, reader.lineLen);
+    for (const ReadMode& mode : modes) {
+        SCOPED_TRACE(mode.label);
+        for (const ReaderCase& c : cases()) {
+            SCOPED_TRACE(c.label);
+            writeFile(local("/f"), c.content);
+            hdfsFile file = getRHandle("/f", fs);
+            hdfs_faults_reset();
+            hdfs_limit_reads(mode.limit);
+            hdfs_random_short_reads(mode.seed);
+            std::vector<std::string> got;
+            {
+                LineReader reader(fs, file);
+                for (;;) {
+                    reader.nextLine();
+                    if (reader.atEnd()) break;
+                    char* text = reader.lineText();
+                    ASSERT_EQ(text, reader.lineBuf);
+                    ASSERT_LT(reader.lineLen, reader.lineCap);
+                    ASSERT_EQ(text[reader.lineLen], '\0');
+                    got.emplace_back(text, reader.lineLen);
+                }
+                // Full reads: one a chunk and the one that returns 0 at the end.
+                int reads = hdfs_call_count(HdfsOp::Read);
+                if (mode.limit == 0 && mode.seed == 0) {
+                    const size_t chunks =
+                        (c.content.size() + READ_CHUNK_SIZE - 1) / READ_CHUNK_SIZE;
+                    EXPECT_EQ(reads, static_cast<int>(chunks) + 1);
+                }
+                reader.nextLine();  // the end stays the end, with no further read
+                EXPECT_TRUE(reader.atEnd());
+                EXPECT_EQ(reader.lineLen, 0);
+                EXPECT_EQ(hdfs_call_count(HdfsOp::Read), reads);
+                if (c.lineCapAfter != 0) {
+                    EXPECT_EQ(reader.lineCap, c.lineCapAfter);
+                }
             }
-            int reads = hdfs_call_count(HdfsOp::Read);
-            EXPECT_EQ(reads, static_cast<int>(c.content.size() / READ_CHUNK_SIZE + 1));
-            reader.nextLine();  // the end stays the end, with no further read
-            EXPECT_TRUE(reader.atEnd());
-            EXPECT_EQ(reader.lineLen, 0);
-            EXPECT_EQ(hdfs_call_count(HdfsOp::Read), reads);
-            if (c.lineCapAfter != 0) {
-                EXPECT_EQ(reader.lineCap, c.lineCapAfter);
-            }
+            EXPECT_EQ(got, c.lines);
+            hdfsCloseFile(fs, file);
         }
-        EXPECT_EQ(got, c.lines);
-        hdfsCloseFile(fs, file);
     }
     hdfsDisconnect(fs);
 }
@@ -155,9 +182,57 @@ TEST_F(LineReaderTest, ReadFailureEndsTheProcessAfterTheLinesBeforeIt) {
     hdfsDisconnect(fs);
 }
 
-// Endless NUL bytes and no newline, through the local connection; the buffer grows to 2^30
-// bytes (a 1 GiB peak in the death test's child) before the limit stops the line.
-TEST_F(LineReaderTest, LineOfTwoToTheThirtyBytesEndsTheProcess) {
+// The longest line is limit - 1 bytes: the buffer keeps one byte behind it for the NUL.
+// The limit is lowered for the test, so the same path runs without a 1 GiB buffer.
+class LineLimitTest : public LineReaderTest {
+protected:
+    static constexpr int kLimit = 16384;
+    void SetUp() override {
+        LineReaderTest::SetUp();
+        set_line_length_limit(kLimit);
+    }
+    void TearDown() override {
+        set_line_length_limit(0);
+        LineReaderTest::TearDown();
+    }
+};
+
+TEST_F(LineLimitTest, LineJustUnderTheLimitIsHandedOn) {
+    writeFile(local("/long"), run('a', kLimit - 1) + "\nb\n");
+    hdfsFS fs = getHdfsFS();
+    hdfsFile file = getRHandle("/long", fs);
+    LineReader reader(fs, file);
+    reader.nextLine();
+    EXPECT_EQ(reader.lineLen, kLimit - 1);
+    EXPECT_EQ(reader.lineCap, kLimit);
+    reader.nextLine();
+    EXPECT_STREQ(reader.lineText(), "b");
+    hdfsCloseFile(fs, file);
+    hdfsDisconnect(fs);
+}
+
+// A line of exactly the limit, within a chunk and across chunks, and endless NUL bytes with
+// no newline through the local connection: each ends the process when the line reaches it.
+TEST_F(LineLimitTest, LineReachingTheLimitEndsTheProcess) {
+    const std::string message =
+        "Line too long: a line must be shorter than " + std::to_string(kLimit) + " bytes!\n";
+    writeFile(local("/at_limit"), run('a', kLimit) + "\n");
+    writeFile(local("/across_chunks"), "x\n" + run('b', 65530) + run('c', 70000) + "\n");
+    for (const char* path : {"/at_limit", "/across_chunks"}) {
+        hdfsFS fs = getHdfsFS();
+        hdfsFile file = getRHandle(path, fs);
+        EXPECT_EXIT(
+            {
+                LineReader reader(fs, file);
+                for (reader.nextLine(); !reader.atEnd(); reader.nextLine()) {
+                }
+                std::exit(0);
+            },
+            ExitedWithCode(255), Eq(message))
+            << path;
+        hdfsCloseFile(fs, file);
+        hdfsDisconnect(fs);
+    }
     hdfsFS fs = getlocalFS();
     hdfsFile file = getRHandle("/dev/zero", fs);
     EXPECT_EXIT(
@@ -166,7 +241,7 @@ TEST_F(LineReaderTest, LineOfTwoToTheThirtyBytesEndsTheProcess) {
             reader.nextLine();
             std::exit(0);
         },
-        ExitedWithCode(255), Eq("Line too long: a line must be shorter than 1073741824 bytes!\n"));
+        ExitedWithCode(255), Eq(message));
     hdfsCloseFile(fs, file);
     hdfsDisconnect(fs);
 }

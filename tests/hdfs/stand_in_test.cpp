@@ -13,35 +13,9 @@
 #include <vector>
 
 #include "core_support.h"
+#include "stand_in_support.h"
 
 namespace {
-
-const std::string kNull = "NULL";
-const std::string kDir = "<dir>";
-const std::string kAbsent = "<absent>";
-
-// Opens for reading and returns the whole file, or "NULL".
-std::string readAll(hdfsFS fs, const std::string& path, int flags = O_RDONLY) {
-    hdfsFile f = hdfsOpenFile(fs, path.c_str(), flags, 0, 0, 0);
-    if (f == nullptr) return kNull;
-    std::string out;
-    char buf[7];  // small, so that a file takes several calls
-    tSize n;
-    while ((n = hdfsRead(fs, f, buf, sizeof buf)) > 0) out.append(buf, n);
-    hdfsCloseFile(fs, f);
-    return n == 0 ? out : "read error";
-}
-
-// Opens with the flags, writes the text, closes: "0", or "NULL" when the open fails.
-std::string writeAll(hdfsFS fs, const std::string& path, const std::string& text,
-                     int flags = O_WRONLY | O_CREAT) {
-    hdfsFile f = hdfsOpenFile(fs, path.c_str(), flags, 0, 0, 0);
-    if (f == nullptr) return kNull;
-    tSize n = hdfsWrite(fs, f, text.data(), static_cast<tSize>(text.size()));
-    int flushed = hdfsFlush(fs, f);
-    hdfsCloseFile(fs, f);
-    return n == static_cast<tSize>(text.size()) && flushed == 0 ? "0" : "write error";
-}
 
 struct Connections {
     hdfsFS cluster;
@@ -235,17 +209,20 @@ TEST_F(StandInTest, CallsGiveLibhdfsResults) {
          kNull,
          {}},
     };
-    for (const CallCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        buildTree();
-        Connections conn{hdfsConnect("localhost", 9000), hdfsConnect(nullptr, 0), base};
-        ASSERT_NE(conn.cluster, nullptr);
-        ASSERT_NE(conn.local, nullptr);
-        EXPECT_EQ(c.call(conn), c.expected);
-        for (const auto& [path, expected] : c.after) EXPECT_EQ(state(path), expected) << path;
-        EXPECT_EQ(hdfsDisconnect(conn.cluster), 0);
-        EXPECT_EQ(hdfsDisconnect(conn.local), 0);
-    }
+    // Every path resolves both ways: by openat2 where the kernel has it, and by the walk.
+    for (const bool walk : {false, true})
+        for (const CallCase& c : cases) {
+            SCOPED_TRACE(std::string(walk ? "component walk: " : "") + c.label);
+            hdfs_force_component_walk(walk);
+            buildTree();
+            Connections conn{hdfsConnect("localhost", 9000), hdfsConnect(nullptr, 0), base};
+            ASSERT_NE(conn.cluster, nullptr);
+            ASSERT_NE(conn.local, nullptr);
+            EXPECT_EQ(c.call(conn), c.expected);
+            for (const auto& [path, expected] : c.after) EXPECT_EQ(state(path), expected) << path;
+            EXPECT_EQ(hdfsDisconnect(conn.cluster), 0);
+            EXPECT_EQ(hdfsDisconnect(conn.local), 0);
+        }
 }
 
 using Entry = std::tuple<std::string, char, tOffset>;  // mName, mKind, mSize
@@ -310,6 +287,50 @@ TEST_F(StandInTest, ReadFillsTheBufferUntilTheEnd) {
     for (int i = 0; i < 5; ++i) counts.push_back(hdfsRead(fs, f, buf.data(), 65536));
     EXPECT_EQ(counts, (std::vector<int>{65536, 65536, 18928, 0, 0}));
     hdfsCloseFile(fs, f);
+    hdfsDisconnect(fs);
+}
+
+// Short reads on request, for the readers that must cope with them: a limit caps every
+// read, a seed gives a repeatable pattern of lengths from 1 up; the end still reads 0, and
+// every byte comes out once, in order.
+TEST_F(StandInTest, ShortReadsOnRequest) {
+    hdfsFS fs = hdfsConnect("localhost", 9000);
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += static_cast<char>('a' + i % 26);
+    writeFile(local("/r"), content);
+    const auto read_lengths = [&](int limit, unsigned long long seed, std::string* bytes) {
+        hdfs_faults_reset();
+        hdfs_limit_reads(limit);
+        hdfs_random_short_reads(seed);
+        hdfsFile f = hdfsOpenFile(fs, "/r", O_RDONLY, 0, 0, 0);
+        std::vector<int> lengths;
+        char buf[1024];
+        for (int n; (n = hdfsRead(fs, f, buf, sizeof buf)) != 0;) {
+            if (n < 0) {
+                ADD_FAILURE() << "read error";
+                break;
+            }
+            lengths.push_back(n);
+            bytes->append(buf, n);
+        }
+        EXPECT_EQ(hdfsRead(fs, f, buf, sizeof buf), 0) << "the end stays the end";
+        hdfsCloseFile(fs, f);
+        return lengths;
+    };
+    std::string bytes;
+    EXPECT_EQ(read_lengths(1000, 0, &bytes), (std::vector<int>{1000, 1000, 1000}));
+    EXPECT_EQ(bytes, content);
+    bytes.clear();
+    const std::vector<int> seeded = read_lengths(0, 5, &bytes);
+    EXPECT_EQ(bytes, content);
+    EXPECT_GT(seeded.size(), 3u) << "random lengths below the 1,024 asked";
+    bytes.clear();
+    EXPECT_EQ(read_lengths(0, 5, &bytes), seeded) << "the same seed, the same lengths";
+    bytes.clear();
+    for (int n : read_lengths(10, 9, &bytes)) EXPECT_LE(n, 10);
+    EXPECT_EQ(bytes, content);
+    bytes.clear();
+    EXPECT_EQ(read_lengths(0, 0, &bytes), (std::vector<int>{1024, 1024, 952})) << "both off";
     hdfsDisconnect(fs);
 }
 
@@ -430,6 +451,61 @@ TEST_F(StandInTest, ConnectCreatesTheNamespaceRoot) {
     EXPECT_EQ(hdfsConnect("localhost", 9000), nullptr);
 }
 
+// A root made on connect is announced once, with its absolute path and where its name came
+// from; an existing root connects silently. The job's "Input path ... does not exist!" that
+// follows a new, empty root then explains itself.
+TEST_F(StandInTest, ConnectNamesTheRootItCreates) {
+    struct Case {
+        const char* label;
+        const char* env;   // nullptr: HDFS_LOCAL_ROOT unset
+        const char* made;  // the directory expected, relative to base
+        const char* reason;
+    };
+    const char* kUnset = "HDFS_LOCAL_ROOT is not set, so it is hdfs-local in the current directory";
+    const Case cases[] = {
+        {"absolute root from the variable", "<base>/abs/ns", "abs/ns", "named by HDFS_LOCAL_ROOT"},
+        {"relative root from the variable", "rel/ns/", "rel/ns", "named by HDFS_LOCAL_ROOT"},
+        {"variable unset", nullptr, "hdfs-local", kUnset},
+        {"variable empty", "", "hdfs-local", kUnset},
+    };
+    const std::string cwd = std::filesystem::current_path();
+    ASSERT_EQ(chdir(base.c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(base + "/" + c.made);
+        if (c.env == nullptr) {
+            unsetenv("HDFS_LOCAL_ROOT");
+        } else {
+            std::string env = c.env;
+            if (env.rfind("<base>", 0) == 0) env = base + env.substr(6);
+            setenv("HDFS_LOCAL_ROOT", env.c_str(), 1);
+        }
+        const std::string made = std::filesystem::canonical(base).string() + "/" + c.made;
+
+        testing::internal::CaptureStderr();
+        hdfsFS fs = hdfsConnect("localhost", 9000);
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(fs, nullptr);
+        hdfsDisconnect(fs);
+        EXPECT_EQ(err, "HDFS stand-in: namespace directory " + made +
+                           " did not exist; created it, empty (" + c.reason + ")\n");
+
+        testing::internal::CaptureStderr();
+        fs = hdfsConnect("localhost", 9000);
+        err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(fs, nullptr);
+        hdfsDisconnect(fs);
+        EXPECT_EQ(err, "") << "an existing root is not announced";
+    }
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+
+    // The local file system has no root to make.
+    testing::internal::CaptureStderr();
+    hdfsFS fs = hdfsConnect(nullptr, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    hdfsDisconnect(fs);
+}
+
 // Two workers writing their own files under shared, not yet existing, directories.
 TEST_F(StandInTest, TwoProcessesShareOneNamespace) {
     constexpr int kFiles = 200;
@@ -517,6 +593,12 @@ TEST_F(StandInTest, FaultsFailTheNthCallOfOneOperation) {
              hdfsFileInfo* infos = hdfsListDirectory(fs, "/", &n);
              hdfsFreeFileInfo(infos, n);
              return infos != nullptr;
+         }},
+        // A failed close still releases the file (the sanitizer build would see a leak).
+        {HdfsOp::Close, "close",
+         [](hdfsFS fs, hdfsFile) {
+             hdfsFile f = hdfsOpenFile(fs, "/f", O_WRONLY, 0, 0, 0);
+             return f != nullptr && hdfsCloseFile(fs, f) == 0;
          }},
     };
     hdfsFS fs = hdfsConnect("localhost", 9000);

@@ -131,6 +131,8 @@ TEST_F(UploadDeathTest, FailuresEndTheProcessWithTheirMessage) {
         {HdfsOp::Write, 3, "Failed to write file!\n", "a\n"},
         {HdfsOp::Write, 4, "Failed to create a new line!\n", "a\nb"},
         {HdfsOp::Flush, 1, "Failed to 'flush' /up\n", nullptr},
+        // Close 1 is the local file's, which was only read.
+        {HdfsOp::Close, 2, "Failed to close /up/part_0!\n", "a\nb\n"},
     };
     std::string local = localFile("in", "a\nb\n");
     for (const Case& c : cases) {
@@ -149,15 +151,24 @@ TEST_F(UploadDeathTest, FailuresEndTheProcessWithTheirMessage) {
     }
 }
 
-TEST_F(UploadDeathTest, FlushFailureWhenMovingToTheNextPart) {
+// Moving on from a full part file flushes and closes it before part_1 is opened.
+TEST_F(UploadDeathTest, FailureWhenMovingToTheNextPart) {
     std::string local = localFile("in", std::string(kBound, 'a') + "\nb\n");
-    EXPECT_EXIT(
-        {
-            hdfs_fail_nth(HdfsOp::Flush, 1);
-            put(local.c_str(), "/up");
-        },
-        testing::ExitedWithCode(255), testing::Eq("Failed to 'flush' /up\n"));
-    EXPECT_EQ(entries("/up"), (std::vector<std::string>{"part_0"}));
+    const std::pair<HdfsOp, std::string> cases[] = {
+        {HdfsOp::Flush, "Failed to 'flush' /up\n"},
+        {HdfsOp::Close, "Failed to close /up/part_0!\n"},
+    };
+    for (const auto& [op, message] : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_EXIT(
+            {
+                hdfs_fail_nth(op, 1);
+                put(local.c_str(), "/up");
+            },
+            testing::ExitedWithCode(255), testing::Eq(message));
+        EXPECT_EQ(entries("/up"), (std::vector<std::string>{"part_0"}));
+        std::filesystem::remove_all(inNamespace("/up"));
+    }
 }
 
 TEST_F(UploadDeathTest, MissingLocalFileLeavesTheNewDirectoryEmpty) {

@@ -223,7 +223,7 @@ TEST(PRWorkerLines, ToVertexUsesTheWorkersInitMode) {
     for (Mode m :
          {Mode{0, 0.1 * 0.7}, Mode{1, 3.0 * 0.1}, Mode{2, (3.0 * 0.1) * 0.7}, Mode{5, 0.7}}) {
         PRWorker w(m.init_mode);
-        std::string line = "4 1 0\t0.1 0.7 3 5 1 0";
+        std::string line = "4 1 " + std::to_string(_my_rank) + "\t0.1 0.7 3 5 1 0";
         PRVertex* v = w.toVertex(line.data());
         EXPECT_EQ(v->value.pr, m.pr) << "initMode " << m.init_mode;
         EXPECT_EQ(v->id, 4);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "apps/pagerank/pr_combiner.h"
@@ -81,6 +82,39 @@ TEST(PRSum, InitForgetsThePreviousSuperstep) {
     sum.init();
     EXPECT_TRUE(sum.agg.flag);
     EXPECT_EQ(sum.agg.value, 0.0);
+}
+
+// Superstep 2 divides every initial rank by superstep 1's final value; a value that
+// cannot be normalised ends the job on the master. Later values (the dangling mass) may
+// well be 0.
+TEST(PRSum, FinalSumOfInitialRanksMustBeFiniteAndPositive) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct SumCase {
+        int step;
+        double value;
+        const char* printed;  // as a pattern; null: accepted
+    };
+    const SumCase cases[] = {
+        {1, 1.0, nullptr}, {1, 1e-300, nullptr}, {2, 0.0, nullptr}, {3, 0.0, nullptr},
+        {1, 0.0, "0"},     {1, -0.0, "0"},       {1, -2.5, "-2.5"}, {1, inf, "inf"},
+        {1, -inf, "-inf"}, {1, kNaN, "-?nan"},
+    };
+    for (const SumCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "superstep " << c.step << ", sum " << c.value);
+        global_step_num = c.step;
+        PRSum sum;
+        sum.init();
+        doublepair part{true, c.value};
+        sum.stepFinal(&part);
+        if (c.printed == nullptr) {
+            EXPECT_EQ(sum.finishFinal(), &sum.agg);
+            continue;
+        }
+        EXPECT_EXIT(sum.finishFinal(), testing::ExitedWithCode(255),
+                    std::string("^The initial ranks sum to ") + c.printed +
+                        ", which cannot be normalised: the sum must be finite and greater than "
+                        "0\n$");
+    }
 }
 
 TEST(PRCombiner, AddsTheSecondShareToTheFirst) {

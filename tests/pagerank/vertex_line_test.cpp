@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ TEST_P(ParseVertexLine, ReadsEveryField) {
     const GoodLine& c = GetParam();
     std::string text = c.line;
     PRVertex v;
-    const char* error = parse_vertex_line(text.data(), c.init_mode, 4, &v);
+    const char* error = parse_vertex_line(text.data(), text.size(), c.init_mode, c.wid, 4, &v);
     ASSERT_EQ(error, nullptr) << error;
     EXPECT_EQ(v.id, c.id);
     EXPECT_EQ(v.bid, c.bid);
@@ -94,14 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {{-2147483648, 0, 3}}},
         // Only spaces separate the fields after the tab; a tab inside one is read past.
         GoodLine{"a tab inside a later field", "7 3 1\t0.5\t 2 4", 0, 7, 3, 1, 1.0, {}},
-        GoodLine{"a field without digits reads as 0",
-                 "x 3 1\t0.5 2 4 y 3 1",
+        GoodLine{"signs, leading zeros and other decimal forms",
+                 "+7 -0 1\t.25 4. +0012 -8 +3 01",
                  0,
+                 7,
                  0,
-                 3,
                  1,
                  1.0,
-                 {{0, 3, 1}}},
+                 {{-8, 3, 1}}},
+        GoodLine{"exponents and a negative factor", "7 3 1\t-5E-1 2e0 4", 0, 7, 3, 1, -1.0, {}},
         // initMode chooses the initial rank from factorA, factorB and factorN; 3, 0.1 and
         // 0.7 make the order of the two products visible in the last bit.
         GoodLine{"initMode 0: A x B", "1 0 0\t0.1 0.7 3", 0, 1, 0, 0, 0.1 * 0.7, {}},
@@ -118,41 +120,110 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Integer fields read exactly as strtol reads them in base 10; a value strtol cannot
-// give as a 32-bit int is refused.
-TEST(ParseVertexLineIntegers, ReadAsStrtolDoes) {
-    const char* fields[] = {"0",
-                            "+7",
-                            "-0",
-                            "007",
-                            "12abc",
-                            "abc",
-                            "-",
-                            "+",
-                            "--5",
-                            "+-5",
-                            "\v5",
-                            "\f-9",
-                            "1e5",
-                            "0x10",
-                            "-x3",
-                            "2147483647",
-                            "-2147483648",
-                            "2147483648",
-                            "-2147483649",
-                            "99999999999999999999",
-                            "-99999999999999999999"};
-    for (const char* f : fields) {
-        std::string line = std::string(f) + " 0 0\t1 1 1";
-        PRVertex v;
-        const char* error = parse_vertex_line(line.data(), 0, 4, &v);
-        errno = 0;
-        const long want = std::strtol(f, nullptr, 10);
-        if (errno == ERANGE || want < INT_MIN || want > INT_MAX) {
-            EXPECT_NE(error, nullptr) << "field \"" << f << "\"";
-        } else {
-            ASSERT_EQ(error, nullptr) << "field \"" << f << "\": " << error;
-            EXPECT_EQ(v.id, want) << "field \"" << f << "\"";
+// Each number field is one whole number of its kind: an integer is an optional sign and
+// digits, a factor a finite decimal number whose value is strtod's. Anything else in the
+// field is refused, however a prefix of it would read.
+struct NumberCase {
+    const char* text;
+    const char* refusal;  // null: accepted
+};
+
+TEST(ParseVertexLineNumbers, IntegerFieldIsSignAndDigitsOnly) {
+    const NumberCase cases[] = {
+        {"0", nullptr},
+        {"+7", nullptr},
+        {"-0", nullptr},
+        {"007", nullptr},
+        {"2147483647", nullptr},
+        {"-2147483648", nullptr},
+        {"12abc", "is not an integer"},
+        {"x500", "is not an integer"},
+        {"abc", "is not an integer"},
+        {"-", "is not an integer"},
+        {"+", "is not an integer"},
+        {"--5", "is not an integer"},
+        {"+-5", "is not an integer"},
+        {"\v5", "is not an integer"},
+        {"5\f", "is not an integer"},
+        {"1e5", "is not an integer"},
+        {"1.0", "is not an integer"},
+        {"0x10", "is not an integer"},
+        {"- 3", "is not an integer"},
+        {"\x80\xff", "is not an integer"},
+        {"2147483648", "is outside the 32-bit range"},
+        {"-2147483649", "is outside the 32-bit range"},
+        {"99999999999999999999", "is outside the 32-bit range"},
+        {"-99999999999999999999", "is outside the 32-bit range"},
+        {"99999999999999999999x", "is not an integer"},
+    };
+    for (const NumberCase& c : cases) {
+        // The id, an out-edge's vid and the factorN field are each read the same way.
+        for (int where = 0; where < 3; where++) {
+            std::string line = where == 0   ? std::string(c.text) + " 0 1\t1 1 1"
+                               : where == 1 ? "5 0 1\t1 1 1 " + std::string(c.text) + " 0 1"
+                                            : "5 0 1\t1 1 " + std::string(c.text);
+            PRVertex v;
+            const char* error = parse_vertex_line(line.data(), line.size(), 0, 1, 2, &v);
+            const std::string field = where == 0   ? "field 1 (id)"
+                                      : where == 1 ? "field 7 (vid of out-edge 1)"
+                                                   : "field 6 (factorN)";
+            if (c.refusal == nullptr) {
+                ASSERT_EQ(error, nullptr) << "\"" << c.text << "\": " << error;
+                const long want = std::strtol(c.text, nullptr, 10);
+                const long got = where == 0 ? v.id : where == 1 ? v.value.edges.at(0).vid : want;
+                EXPECT_EQ(got, want) << c.text;
+            } else {
+                ASSERT_NE(error, nullptr) << "accepted \"" << c.text << "\" as " << field;
+                EXPECT_EQ(std::string(error).rfind(field, 0), 0u) << error;
+                EXPECT_NE(std::string(error).find(c.refusal), std::string::npos) << error;
+            }
+        }
+    }
+}
+
+TEST(ParseVertexLineNumbers, FactorIsAFiniteDecimalNumber) {
+    const NumberCase cases[] = {
+        {"1", nullptr},
+        {"-2.5", nullptr},
+        {"+.5", nullptr},
+        {"5.", nullptr},
+        {"1e3", nullptr},
+        {"1E-3", nullptr},
+        {"2.5e+2", nullptr},
+        {"0.1", nullptr},
+        {"1e308", nullptr},
+        {"1e-400", nullptr},  // underflows to 0, which is finite
+        {"nan", "is not a finite decimal number"},
+        {"NAN", "is not a finite decimal number"},
+        {"inf", "is not a finite decimal number"},
+        {"-infinity", "is not a finite decimal number"},
+        {"1e309", "is not a finite decimal number"},
+        {"-1e400", "is not a finite decimal number"},
+        {"0x1p3", "is not a finite decimal number"},
+        {"1e", "is not a finite decimal number"},
+        {"e5", "is not a finite decimal number"},
+        {".", "is not a finite decimal number"},
+        {"-", "is not a finite decimal number"},
+        {"1..2", "is not a finite decimal number"},
+        {"1.2.3", "is not a finite decimal number"},
+        {"1,5", "is not a finite decimal number"},
+        {"500abc", "is not a finite decimal number"},
+        {"1e5x", "is not a finite decimal number"},
+    };
+    for (const NumberCase& c : cases) {
+        for (int where = 0; where < 2; where++) {
+            std::string line = where == 0 ? "5 0 1\t" + std::string(c.text) + " 1 1"
+                                          : "5 0 1\t1 " + std::string(c.text) + " 1";
+            PRVertex v;
+            const char* error = parse_vertex_line(line.data(), line.size(), 0, 1, 2, &v);
+            if (c.refusal == nullptr) {
+                ASSERT_EQ(error, nullptr) << "\"" << c.text << "\": " << error;
+                EXPECT_EQ(v.value.pr, std::strtod(c.text, nullptr)) << c.text;
+            } else {
+                const std::string field = where == 0 ? "field 4 (factorA)" : "field 5 (factorB)";
+                ASSERT_NE(error, nullptr) << "accepted \"" << c.text << "\" as " << field;
+                EXPECT_EQ(std::string(error), field + " \"" + c.text + "\" " + c.refusal);
+            }
         }
     }
 }
@@ -171,14 +242,35 @@ void PrintTo(const BadLine& c, std::ostream* os) { *os << c.what; }
 
 class MalformedVertexLine : public testing::TestWithParam<BadLine> {};
 
-// Two workers, so worker id 2 is out of range.
+// The text as a regular expression that matches just it.
+std::string literal(const std::string& text) {
+    std::string re;
+    for (char c : text) {
+        if (std::strchr(".[]{}()\\*+?^$|", c) != nullptr) re += '\\';
+        re += c;
+    }
+    return re;
+}
+
+// Two workers, so worker id 2 is out of range; the lines are worker 1's.
 constexpr int kWorkers = 2;
+constexpr int kRank = 1;
+
+// Parses a line as the loader does, with the part file, the line number and the length.
+struct LoadingWorker : PRWorker {
+    PRVertex* parse(std::string& text) {
+        load_path = "/in/part_1";
+        load_line = 3;
+        load_line_length = static_cast<int>(text.size());
+        return toVertex(text.data());
+    }
+};
 
 TEST_P(MalformedVertexLine, IsRefusedWithItsMessage) {
     const BadLine& c = GetParam();
     std::string text = c.line;
     PRVertex v;
-    const char* error = parse_vertex_line(text.data(), 0, kWorkers, &v);
+    const char* error = parse_vertex_line(text.data(), text.size(), 0, kRank, kWorkers, &v);
     ASSERT_NE(error, nullptr) << "accepted: \"" << c.line << "\"";
     EXPECT_NE(std::string(error).find(c.message), std::string::npos) << error;
 }
@@ -188,13 +280,14 @@ TEST_P(MalformedVertexLine, EndsTheProcessThroughToVertex) {
     EXPECT_EXIT(
         {
             _num_workers = kWorkers;
-            PRWorker worker;
+            _my_rank = kRank;
+            LoadingWorker worker;
             std::string text = c.line;
-            worker.toVertex(text.data());
+            worker.parse(text);
             std::exit(0);
         },
         testing::ExitedWithCode(255),
-        std::string("Malformed input in .*, line .*: .*") + c.message);
+        "^Malformed input in /in/part_1, line 3: .*" + literal(c.message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"no tab", "7 3 1 0.5 2 4", "no tab after the third field"},
         // Tabs separate nothing but the third field from the fourth.
         BadLine{"tab after the first field", "7\t3 1\t0.5 2 4", "no tab after the third field"},
-        BadLine{"tab between out-edge fields", "7 3 1\t0.5 2 4\t8 3 1", "not a multiple of three"},
+        BadLine{"tab between out-edge fields", "7 3 1\t0.5 2 4\t8 3 1",
+                "field 6 (factorN) \"4\\x098\" is not an integer"},
         BadLine{"one out-edge field", "7 3 1\t0.5 2 4 8", "not a multiple of three"},
         BadLine{"two out-edge fields", "7 3 1\t0.5 2 4 8 3", "not a multiple of three"},
         BadLine{"four out-edge fields", "7 3 1\t0.5 2 4 8 3 1 9", "not a multiple of three"},
@@ -222,7 +316,28 @@ INSTANTIATE_TEST_SUITE_P(
                 "outside the 32-bit range"},
         BadLine{"edge worker id at the worker count", "7 3 1\t0.5 2 4 9 4 0 8 3 2",
                 "names worker 2"},
-        BadLine{"negative edge worker id", "7 3 1\t0.5 2 4 8 3 -1", "names worker -1"}),
+        BadLine{"negative edge worker id", "7 3 1\t0.5 2 4 8 3 -1", "names worker -1"},
+        BadLine{"letters in the id", "x500 3 1\t0.5 2 4",
+                "field 1 (id) \"x500\" is not an integer"},
+        BadLine{"letters after the block id", "500 3abc 1\t0.5 2 4",
+                "field 2 (bid) \"3abc\" is not an integer"},
+        BadLine{"letters in an out-edge", "7 3 1\t0.5 2 4 zz qq 0",
+                "field 7 (vid of out-edge 1) \"zz\" is not an integer"},
+        BadLine{"bytes after the tab", "7 3 1\t\x9c\x01R\xff 2 4",
+                "field 4 (factorA) \"\\x9c\\x01R\\xff\" is not a finite decimal number"},
+        BadLine{"nan factor", "7 3 1\tnan 1 1", "field 4 (factorA) \"nan\" is not a finite"},
+        BadLine{"inf factor", "7 3 1\t1 inf 1", "field 5 (factorB) \"inf\" is not a finite"},
+        BadLine{"a NUL byte in the last field", std::string("7 3 1\t0.5 2 4 8 3 1 9 4\0 0", 26),
+                "field 11 (bid of out-edge 2) holds a NUL byte (byte 24 of the line)"},
+        BadLine{"a NUL byte in the first field", std::string("\0 3 1\t0.5 2 4", 13),
+                "field 1 (id) holds a NUL byte (byte 1 of the line)"},
+        BadLine{"a NUL byte that would cut the out-edges short",
+                std::string("7 3 1\t0.5 2 4 8\0 3 1", 20),
+                "field 7 (vid of out-edge 1) holds a NUL"},
+        BadLine{"the vertex of another worker", "7 3 0\t0.5 2 4",
+                "vertex 7 belongs to worker 0, but this part file is worker 1's"},
+        BadLine{"a worker id beyond the workers", "7 3 5\t0.5 2 4",
+                "vertex 7 belongs to worker 5, but this part file is worker 1's"}),
     [](const testing::TestParamInfo<BadLine>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; p++)

@@ -88,7 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadArgs{{}, "no graph given"}, BadArgs{{"-k", "2", "-o", "DIR"}, "no graph given"},
         BadArgs{{"--rmat", "10", "20", "-o", "DIR"}, "missing -k/--workers"},
-        BadArgs{{"--rmat", "10", "20", "-k", "2"}, "missing -o/--out"},
         BadArgs{{"--rmat", "10", "20", "-k", "0", "-o", "DIR"},
                 "-k must be an integer from 1 to 65536, got '0'"},
         BadArgs{{"--rmat", "10", "20", "--workers", "3x", "-o", "DIR"}, "got '3x'"},
@@ -109,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "--block-size", "0"},
                 "--block-size must be an integer from 1 to 2147483647, got '0'"},
         BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "--partition", "metis"},
-                "--partition must be 'range' or 'hash', got 'metis'"},
+                "--partition must be 'range', 'hash' or 'mod', got 'metis'"},
         BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "--seed", "-3"},
                 "--seed must be an integer from 0 to 18446744073709551615, got '-3'"},
         BadArgs{{"--edges", "x.txt", "--seed", "3", "-k", "1", "-o", "DIR"},
-                "--seed applies only to --rmat and --uniform"},
+                "--seed applies only to --rmat, --uniform and --permute"},
         BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "--verbose"},
                 "unknown option '--verbose'"},
         BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "extra"},
@@ -125,7 +124,7 @@ TEST(MakeInputErrors, HelpDescribesEveryOption) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: make-input", 0), 0u) << r.out;
     for (const char* flag : {"--edges", "--rmat", "--uniform", "--seed", "--workers", "--out",
-                             "--block-size", "--partition", "--help"}) {
+                             "--block-size", "--partition", "--permute", "--help"}) {
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
     }
 }

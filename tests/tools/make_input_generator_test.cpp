@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -87,7 +88,10 @@ TEST_P(MakeInputGenerator, WritesAllVerticesAndEdges) {
     const Generated g =
         generate(tmp, c.kind, c.n, c.m, c.workers,
                  {"--block-size", std::to_string(c.block_size), "--partition", c.partition});
-    const Scheme scheme = std::string(c.partition) == "hash" ? Scheme::kHash : Scheme::kRange;
+    const std::string p = c.partition;
+    const Scheme scheme = p == "hash"  ? Scheme::kHash
+                          : p == "mod" ? Scheme::kModulo
+                                       : Scheme::kRange;
     EXPECT_TRUE(is_consistent(g.parts, c.block_size, scheme));
     EXPECT_EQ(edge_count(g.parts), static_cast<size_t>(c.m));
     // Every id below N is a vertex and no other id occurs (triples only name vertices).
@@ -100,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GenCase{"rmat", 1025, 3000, 4, 100, "hash"},  // just above one
                     GenCase{"rmat", 1, 10, 2, 1000, "range"},     // only self-loops
                     GenCase{"uniform", 777, 4000, 5, 50, "hash"},
+                    GenCase{"rmat", 999, 4000, 4, 30, "mod"},
+                    GenCase{"uniform", 10, 40, 3, 4, "mod"},
                     GenCase{"uniform", 3, 0, 4, 2, "range"}),
     [](const testing::TestParamInfo<GenCase>& info) {
         return std::string(info.param.kind) + "_" + std::to_string(info.param.n) + "_" +
@@ -115,6 +121,62 @@ TEST(MakeInputGenerator, SeedFixesTheFiles) {
         EXPECT_EQ(a.bytes, b.bytes) << kind;
         EXPECT_NE(a.bytes, c.bytes) << kind;
     }
+}
+
+// (out-degree, in-degree) of every vertex, sorted: what a relabelling of the ids keeps.
+std::vector<std::pair<size_t, size_t>> degree_pairs(const PartFiles& parts) {
+    std::map<int32_t, std::pair<size_t, size_t>> by_id;
+    for (const auto& file : parts.files) {
+        for (const VertexLine& v : file) {
+            by_id[v.id].first = v.out.size();
+            for (const Triple& t : v.out) by_id[t.vid].second++;
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (const auto& [id, d] : by_id) pairs.push_back(d);
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// Edges held by each worker's file.
+std::vector<size_t> edges_per_file(const PartFiles& parts) {
+    std::vector<size_t> per;
+    for (const auto& file : parts.files) {
+        size_t m = 0;
+        for (const VertexLine& v : file) m += v.out.size();
+        per.push_back(m);
+    }
+    return per;
+}
+
+// --permute relabels the same graph: the same ids, the same degrees, other files; a seed
+// fixes it; and it spreads R-MAT's edges evenly over the modulo and range placements, which
+// without it give worker 0 far more than its share.
+TEST(MakeInputGenerator, PermuteScattersTheSameGraph) {
+    TempDir tmp;
+    const Generated plain = generate(tmp, "rmat", 16384, 262144, 4, {"--partition", "mod"});
+    const Generated a =
+        generate(tmp, "rmat", 16384, 262144, 4, {"--partition", "mod", "--permute"});
+    const Generated b =
+        generate(tmp, "rmat", 16384, 262144, 4, {"--partition", "mod", "--permute"});
+    EXPECT_TRUE(is_consistent(a.parts, 1000, Scheme::kModulo));
+    EXPECT_EQ(vertex_ids(a.parts), ids_below(16384));
+    EXPECT_EQ(degree_pairs(a.parts), degree_pairs(plain.parts));
+    EXPECT_NE(a.bytes, plain.bytes);
+    EXPECT_EQ(a.bytes, b.bytes);
+    for (const Generated* g : {&plain, &a}) {
+        const std::vector<size_t> per = edges_per_file(g->parts);
+        const auto [lo, hi] = std::minmax_element(per.begin(), per.end());
+        if (g == &a) {
+            EXPECT_LT(*hi, *lo * 6 / 5) << "permuted, edges of the busiest and idlest worker";
+        } else {
+            EXPECT_GT(*hi, *lo * 2) << "not permuted";
+        }
+    }
+    const Generated range = generate(tmp, "rmat", 16384, 262144, 4, {"--permute"});
+    const std::vector<size_t> per = edges_per_file(range.parts);
+    const auto [lo, hi] = std::minmax_element(per.begin(), per.end());
+    EXPECT_LT(*hi, *lo * 6 / 5) << "permuted, range placement";
 }
 
 // Mean out-degree 10 in both: R-MAT's busiest vertex has far more, uniform's does not.

@@ -117,6 +117,9 @@ testing::AssertionResult is_consistent(const PartFiles& parts, int32_t block_siz
             if (scheme == Scheme::kHash && v.wid != tools::hash_worker(v.id, k)) {
                 return AssertionFailure() << "vertex " << v.id << " is not on its hash worker";
             }
+            if (scheme == Scheme::kModulo && v.wid != ((v.id % k) + k) % k) {
+                return AssertionFailure() << "vertex " << v.id << " is not on worker id mod K";
+            }
             if (i == 0 || file[i - 1].bid != v.bid) {
                 if (!used_blocks.insert(v.bid).second) {
                     return AssertionFailure() << "block id " << v.bid << " used by two runs";

@@ -31,7 +31,7 @@ struct PartFiles {
 // "id bid wid\t1 1 1" then " vid bid wid" per out-edge, ints in plain "%d" form.
 PartFiles read_part_files(const std::string& dir, int workers);
 
-enum class Scheme { kRange, kHash };
+enum class Scheme { kRange, kHash, kModulo };
 
 // Worker ids match the file, ids are unique, every triple names an existing vertex with
 // that vertex's block and worker, blocks are runs of block_size lines (the last of a file

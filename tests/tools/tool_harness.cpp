@@ -2,10 +2,14 @@
 // shell, so names with spaces or quotes reach the tool unchanged.
 #include "tests/tools/tool_harness.h"
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,6 +60,45 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     r.err = read_file(err_file);
     fs::remove(out_file);
     fs::remove(err_file);
+    return r;
+}
+
+RunResult run_on_terminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env) {
+    std::vector<std::string> env_copy = env;  // putenv keeps the pointer
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) {
+        RunResult none;
+        none.status = kNoTerminal;
+        none.err = std::string("forkpty: ") + std::strerror(errno);
+        return none;
+    }
+    if (child == 0) {
+        for (std::string& e : env_copy) putenv(e.data());
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult r;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buf, sizeof buf);
+        if (n > 0) {
+            r.out.append(buf, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // EIO once the child has closed the terminal
+        }
+    }
+    close(terminal);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
 }
 

@@ -1,0 +1,17 @@
+// What the two writers share about the files they write: the names of rolling part files
+// and the close that ends each one. On HDFS the close is where the last blocks are
+// acknowledged, so a failed close loses the end of the file and is fatal, like a failed
+// write.
+#pragma once
+
+#include <hdfs.h>
+
+#include <cstddef>
+
+// "part_<w>_<k>" with a worker number w >= 0, else "part_<k>".
+void formatPartName(char* name, size_t size, int workerId, int partNum);
+
+// Closes a file written at path; a failure ends the process with one line naming it.
+void closeWritten(hdfsFS fs, hdfsFile file, const char* path);
+// The same for the part file partNum of directory dir, named as formatPartName names it.
+void closeWrittenPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, int partNum);
