@@ -13,11 +13,12 @@ void init_workers() {
     MPI_Comm_rank(MPI_COMM_WORLD, &_my_rank);
 }
 
-// Over UCX's TCP transport MPICH's MPI_Finalize can hang: one rank waits for replies
-// that its peers, already blocked in the launcher's final barrier, never send. One byte
-// each way between every pair just before it made that eight times rarer on 4 hosts under
-// heavy load (2 runs in 100 against 16), though not impossible. Same pairing as the
-// all-to-all, so no send waits on another.
+// Over UCX's TCP transport MPICH's MPI_Finalize can hang: closing its connections, a rank
+// asks its peers to acknowledge what it last sent them, and a peer that has already closed
+// its own waits, deaf, in the launcher's final barrier. One byte each way between every
+// pair just before finalising made that eight times rarer on 4 hosts under heavy load
+// (2 runs in 100 against 16), though not impossible (about 1 in 100 remains). Same
+// pairing as the all-to-all, so no send waits on another.
 void worker_finalize() {
     const int n = _num_workers, me = _my_rank;
     for (int i = 0; i < n; i++) {
