@@ -5,6 +5,7 @@
 // order, each list in its own order). The items' storage is sized once and kept.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,10 +13,17 @@
 template <class MessageT>
 class InBoxes {
 public:
+    // Room for one message per item is made (and touched) up front, what a combined list
+    // from one worker needs, so the first delivery does not pay for it.
     void resize(size_t items) {
         items_ = items;
         begin_.assign(items + 1, 0);
         cursor_.assign(items + 1, 0);
+        for (std::vector<MessageT>* v : {&msgs_, &next_}) {
+            v->resize(std::max(v->size(), items));
+            v->clear();
+        }
+        pos_.resize(std::max(pos_.size(), items));
     }
 
     size_t items() const { return items_; }

@@ -66,6 +66,15 @@ public:
         static_assert(std::is_same<KeyT, int>::value, "planned targets are 32-bit ids");
         build_target_plan(num_workers, for_each, slots.plan, handles);
         slots.reset_slots();
+        // An out list never holds more than its worker's slots (plus unplanned targets):
+        // its storage is made and touched now, so the first superstep that posts does not
+        // pay for it.
+        for (int w = 0; w < num_workers; w++) {
+            OutList& list = outboxes[w];
+            if (!list.empty() || list.capacity() >= slots.slots_of(w)) continue;
+            list.resize(slots.slots_of(w));
+            list.clear();
+        }
     }
 
     // msg to each of n planned targets (handles from plan_targets, none -1), in order:
