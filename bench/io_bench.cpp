@@ -16,6 +16,7 @@
 #include "apps/pagerank/pr_vertex.h"
 #include "apps/pagerank/rank_line.h"
 #include "apps/pagerank/vertex_line.h"
+#include "apps/pagerank/vertex_line_paths.h"
 #include "hdfs/buffered_writer.h"
 #include "hdfs/line_reader.h"
 
@@ -102,24 +103,26 @@ std::vector<std::string> vertex_lines() {
     return lines;
 }
 
+using Parser = const char* (*)(char*, size_t, int, int, int, PRVertex*);
+
+// range(0) == 1: the general parser alone, as every line took before the one-pass path.
 void BM_ParseVertexLine(benchmark::State& state) {
+    const Parser parse = state.range(0) == 1 ? parse_vertex_line_fully : parse_vertex_line;
     const std::vector<std::string> lines = vertex_lines();
     size_t bytes = 0;
     for (const std::string& l : lines) bytes += l.size() + 1;
     std::vector<char> buf(1 << 16);
-    PRVertex v;
     for (auto _ : state)
         for (const std::string& l : lines) {
             std::copy(l.c_str(), l.c_str() + l.size() + 1, buf.data());  // parsing cuts it
-            v.value.edges.clear();
-            if (parse_vertex_line(buf.data(), l.size(), 0, 0, 4, &v) != nullptr)
-                state.SkipWithError("bad");
+            PRVertex v;  // a fresh out-edge list per line, as the loader makes
+            if (parse(buf.data(), l.size(), 0, 0, 4, &v) != nullptr) state.SkipWithError("bad");
             benchmark::DoNotOptimize(v.value.edges.data());
         }
     state.SetItemsProcessed(state.iterations() * kLines);
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_ParseVertexLine);
+BENCHMARK(BM_ParseVertexLine)->Arg(0)->Arg(1);
 
 void BM_LineReader(benchmark::State& state) {
     const std::string path = temp_path("io_bench_lines");

@@ -119,6 +119,12 @@ protected:
     long long last_vmsg_total = 0;
     long long last_bmsg_total = 0;
 
+    // What the worker is doing, for the line that exhausted memory leaves.
+    enum class JobPhase { Checking, Loading, Supersteps, Dumping };
+    JobPhase job_phase = JobPhase::Checking;
+    void run_phases(const WorkerParams& params);
+    [[noreturn]] void out_of_memory() const;
+
     void load_graph(const char* path);
     void form_blocks();
     void superstep_loop();

@@ -25,9 +25,14 @@ void BWorker<BlockT, AggregatorT>::dump(const WorkerParams& params, const std::s
         fs = getHdfsFS();
         writer = new BufferedWriter(file_path.c_str(), fs);
     }
+    // The vertices lie apart on the heap: fetching a few lines ahead hides the cache miss
+    // that would otherwise cost more than formatting the line.
+    constexpr size_t kAhead = 8;
+    const size_t n = vertices.size();
     for (BlockT* b : blocks) {
         const int end = b->begin + b->size;
         for (int i = b->begin; i < end; i++) {
+            if (i + kAhead < n) __builtin_prefetch(vertices[i + kAhead]);
             writer->spillIfFull();
             toline(b, vertices[i], *writer);
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "engine/bworker.h"
@@ -13,17 +14,48 @@
 #include "runtime/fatal.h"
 #include "runtime/timers.h"
 
+// Memory can run out in any phase, and one worker's failure must end the job with a line
+// that says where, not with an uncaught exception's abort.
 template <class BlockT, class AggregatorT>
 void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
+    try {
+        run_phases(params);
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    }
+}
+
+template <class BlockT, class AggregatorT>
+void BWorker<BlockT, AggregatorT>::out_of_memory() const {
+    switch (job_phase) {
+        case JobPhase::Checking:
+            fatal("Worker %d ran out of memory while checking the job's directories\n", _my_rank);
+        case JobPhase::Loading:
+            fatal("Worker %d ran out of memory while loading its part file\n", _my_rank);
+        case JobPhase::Supersteps:
+            fatal("Worker %d ran out of memory in superstep %d\n", _my_rank, global_step_num);
+        case JobPhase::Dumping:
+            break;
+    }
+    fatal("Worker %d ran out of memory while dumping its results\n", _my_rank);
+}
+
+template <class BlockT, class AggregatorT>
+void BWorker<BlockT, AggregatorT>::run_phases(const WorkerParams& params) {
+    job_phase = JobPhase::Checking;
     if (_my_rank == MASTER_RANK) {
-        if (dirCheck(params.input_path.c_str(), params.output_path.c_str(), true,
+        // Part files made for another worker count would leave some unread, or some workers
+        // without input: refused before dirCheck deletes or creates anything.
+        if (partFilesCheck(params.input_path.c_str(), _num_workers) == -1 ||
+            dirCheck(params.input_path.c_str(), params.output_path.c_str(), true,
                      params.overwrite_output) == -1) {
-            // dirCheck has said why. The other workers were never told and would wait in
+            // The check has said why. The other workers were never told and would wait in
             // the first count sum forever, so the refusal ends the whole job here.
             fatal_exit();
         }
     }
 
+    job_phase = JobPhase::Loading;
     init_timers();
     reset_timer(PHASE_TIMER);
     const std::string rank_text = std::to_string(_my_rank);
@@ -51,7 +83,9 @@ void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
     message_buffer->setup_inboxes(vertices);
     bmessage_buffer->setup_inboxes(blocks);
 
+    job_phase = JobPhase::Supersteps;
     superstep_loop();
+    job_phase = JobPhase::Dumping;
     dump(params, rank_text);
     load_path = nullptr;  // it points into path
 }
@@ -59,6 +93,10 @@ void BWorker<BlockT, AggregatorT>::run(const WorkerParams& params) {
 template <class BlockT, class AggregatorT>
 void BWorker<BlockT, AggregatorT>::load_graph(const char* path) {
     hdfsFS fs = getHdfsFS();
+    // A missing part file is the master's to report, with the one line of its checks, and
+    // its refusal ends the job; wait for that in a barrier the refusing master never joins.
+    // Should the master find the file, it vanished since, and the open below says so.
+    if (_my_rank != MASTER_RANK && hdfsExists(fs, path) != 0) worker_barrier();
     hdfsFile file = getRHandle(path, fs);
     {
         LineReader reader(fs, file);

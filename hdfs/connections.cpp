@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/fatal.h"
 
@@ -94,4 +95,67 @@ int dirCheck(const std::vector<std::string>& inputs, const char* output, bool pr
 
 int dirCheck(const char* output, bool force) {
     return prepareOutput(getHdfsFS(), output, true, force);
+}
+
+namespace {
+
+// n for a file named "part_<n>" with n in decimal as a worker's rank is written (no
+// leading zero, within int); -1 for any other name.
+int partIndex(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    if (std::strncmp(name, "part_", 5) != 0) return -1;
+    const char* digits = name + 5;
+    const size_t len = std::strlen(digits);
+    if (len == 0 || len > 9 || (digits[0] == '0' && len > 1)) return -1;
+    int n = 0;
+    for (const char* p = digits; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9') return -1;
+        n = n * 10 + (*p - '0');
+    }
+    return n;
+}
+
+const char* workersWord(long long n) { return n == 1 ? "worker" : "workers"; }
+const char* wasWord(long long n) { return n == 1 ? "was" : "were"; }
+
+}  // namespace
+
+int partFilesCheck(const char* input, int workers) {
+    hdfsFS fs = getHdfsFS();
+    int n = 0;
+    hdfsFileInfo* infos = hdfsListDirectory(fs, input, &n);
+    if (infos == nullptr) {
+        hdfsDisconnect(fs);
+        return 0;
+    }
+    std::vector<bool> present(workers > 0 ? workers : 0, false);
+    long long highest = -1;
+    for (int i = 0; i < n; i++) {
+        if (infos[i].mKind != kObjectKindFile) continue;
+        const int index = partIndex(infos[i].mName);
+        if (index < 0) continue;
+        if (index > highest) highest = index;
+        if (index < workers) present[index] = true;
+    }
+    hdfsFreeFileInfo(infos, n);
+    hdfsDisconnect(fs);
+    if (highest < 0) {
+        std::fprintf(stderr, "The input %s holds no part files, but %d %s %s started\n", input,
+                     workers, workersWord(workers), wasWord(workers));
+        return -1;
+    }
+    if (highest + 1 != workers) {
+        std::fprintf(stderr, "The input %s holds part files for %lld %s, but %d %s started\n",
+                     input, highest + 1, workersWord(highest + 1), workers, wasWord(workers));
+        return -1;
+    }
+    for (int w = 0; w < workers; w++) {
+        if (!present[w]) {
+            std::fprintf(stderr, "The input %s has no part_%d, but %d %s %s started\n", input, w,
+                         workers, workersWord(workers), wasWord(workers));
+            return -1;
+        }
+    }
+    return 0;
 }

@@ -100,7 +100,8 @@ bool read_edges(const std::string& path, RawEdges* edges, std::string* error, Pr
         edges->src.reserve(most);
         edges->dst.reserve(most);
     }
-    if (progress != nullptr) progress->begin(name, "edges", file_bytes);
+    // The base name keeps the line short: a line that wraps cannot be redrawn in place.
+    if (progress != nullptr) progress->begin(name.substr(name.rfind('/') + 1), "edges", file_bytes);
     const size_t first_edge = edges->src.size();
     LineSource lines(file, chunk_bytes);
     const char* begin;

@@ -1,8 +1,8 @@
 // Reading "src dst" edge lists as public graph datasets ship them (SNAP, KONECT): '#' and
 // '%' comment lines and blank lines are skipped, columns after the first two (weights,
-// timestamps) are ignored, and a UTF-8 byte-order mark before the first line is skipped. The whole
-// file is validated before anything is returned, so a malformed line stops the tool before it
-// writes a single part file.
+// timestamps) are ignored, and so is a UTF-8 byte-order mark before the first line. The
+// whole file is validated before anything is returned, so a malformed line stops the tool
+// before it writes a single part file.
 #pragma once
 
 #include <cstddef>

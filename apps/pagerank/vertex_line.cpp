@@ -1,7 +1,9 @@
-// Parsing runs in place in the line reader's buffer and allocates nothing but the
-// out-edge vector. Integers are read by hand, since they are most of every input line;
-// a factor is first checked to be a decimal number and then converted by strtod, so its
-// value is exactly strtod's. Only the error paths format text or copy the line.
+// The general parser: every form the format allows (any run of separators, signs,
+// blanks around a worker id, CRLF ends) and every refusal with its message. It cuts the
+// line in place and reads each field in a pass of its own; the common line takes the
+// one-pass path in vertex_line_plain.cpp, which falls back to this one for anything else.
+// Integers are read by hand; a factor is first checked to be a decimal number and then
+// converted with the value strtod gives. Only the error paths format text or copy the line.
 #include "apps/pagerank/vertex_line.h"
 
 #include <climits>
@@ -11,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "apps/pagerank/decimal_value.h"
+#include "apps/pagerank/vertex_line_paths.h"
 
 namespace {
 
@@ -137,9 +142,8 @@ Number read_factor(const char* field, double& out) {
     const char* end = p;
     while (is_blank(*p)) p++;
     if (*p != '\0') return Number::Malformed;
-    char* parsed = nullptr;
-    const double value = std::strtod(start, &parsed);
-    if (parsed != end || !std::isfinite(value)) return Number::OutOfRange;
+    double value;
+    if (!decimal_value(start, end, value) || !std::isfinite(value)) return Number::OutOfRange;
     out = value;
     return Number::Ok;
 }
@@ -167,8 +171,8 @@ const char* nul_error(const char* line, size_t len, size_t pos) {
 
 }  // namespace
 
-const char* parse_vertex_line(char* line, size_t len, int init_mode, int my_rank, int num_workers,
-                              PRVertex* v) {
+const char* parse_vertex_line_fully(char* line, size_t len, int init_mode, int my_rank,
+                                    int num_workers, PRVertex* v) {
     if (const void* nul = std::memchr(line, '\0', len))
         return nul_error(line, len, static_cast<const char*>(nul) - line);
     // A CRLF file leaves a carriage return at the end of every line; it ends the last field.
@@ -204,20 +208,7 @@ const char* parse_vertex_line(char* line, size_t len, int init_mode, int my_rank
         return field_error(5, f[4], "is not a finite decimal number");
 
     PRValue& val = v->value;
-    switch (init_mode) {
-        case 0:
-            val.pr = factor_a * factor_b;
-            break;
-        case 1:
-            val.pr = static_cast<double>(factor_n) * factor_a;
-            break;
-        case 2:
-            val.pr = (static_cast<double>(factor_n) * factor_a) * factor_b;
-            break;
-        default:
-            val.pr = factor_b;
-            break;
-    }
+    val.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
 
     val.edges.reserve(count_fields(fields.cursor) / 3);
     while (char* fv = fields.next()) {

@@ -16,6 +16,8 @@ struct FaultState {
     std::vector<int> failAt[kOps];    // call numbers (1-based, since the reset) that fail
     int readLimit = 0;                // 0: none
     unsigned long long readSeed = 0;  // splitmix64 state of the random lengths; 0: off
+    bool walkForced = false;
+    int openat2Lookups = 0;
 };
 
 FaultState& state() {
@@ -41,6 +43,32 @@ void hdfs_faults_reset() {
     }
     s.readLimit = 0;
     s.readSeed = 0;
+    s.walkForced = false;
+    s.openat2Lookups = 0;
+}
+
+void hdfs_force_component_walk(bool on) {
+    FaultState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.walkForced = on;
+}
+
+bool hdfs_component_walk_forced() {
+    FaultState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.walkForced;
+}
+
+void hdfs_count_openat2_lookup() {
+    FaultState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.openat2Lookups++;
+}
+
+int hdfs_openat2_lookups() {
+    FaultState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.openat2Lookups;
 }
 
 void hdfs_limit_reads(int max_bytes) {

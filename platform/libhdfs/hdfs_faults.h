@@ -27,3 +27,10 @@ void hdfs_random_short_reads(unsigned long long seed);
 // Connections made and not yet disconnected in this process, of either kind: a job that
 // releases what it opens leaves none behind.
 int hdfs_live_connections();
+
+// Symlink containment resolves paths with openat2 where the kernel offers it. With the
+// switch on, every path is resolved by the fallback instead, a walk over its names with
+// O_NOFOLLOW, so that tests check both ways. Off after a reset.
+void hdfs_force_component_walk(bool on);
+// Lookups that openat2 resolved since the last reset: 0 on a kernel without it.
+int hdfs_openat2_lookups();

@@ -3,6 +3,7 @@
 // the order of the local directory.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -16,20 +17,32 @@
 
 namespace {
 
-// Removes a tree; an entry that vanishes meanwhile (another process) is not an error.
-bool removeTree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || errno == ENOENT;
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return errno == ENOENT;
+// Removes the tree at name in parent without following a symlink anywhere in it: a link is
+// removed, never what it points at. An entry that vanishes meanwhile (another process) is
+// not an error.
+bool removeTree(int parent, const char* name) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return false;
+    }
     bool ok = true;
     while (dirent* entry = readdir(dir)) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-        ok = removeTree(path + "/" + entry->d_name) && ok;
+        struct stat st;
+        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = errno == ENOENT && ok;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode))
+            ok = removeTree(fd, entry->d_name) && ok;
+        else
+            ok = (unlinkat(fd, entry->d_name, 0) == 0 || errno == ENOENT) && ok;
     }
     closedir(dir);
-    return ok && (rmdir(path.c_str()) == 0 || errno == ENOENT);
+    return ok && (unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
 char* copyText(const std::string& s) {
@@ -61,51 +74,66 @@ std::string childName(const std::string& dirName, const char* entry) {
 }  // namespace
 
 extern "C" int hdfsExists(hdfsFS fs, const char* path) {
-    std::string local, name;
+    Location loc;
     struct stat st;
-    if (!resolvePath(fs, path, &local, &name)) return -1;
-    return stat(local.c_str(), &st) == 0 ? 0 : -1;
+    if (!locate(fs, path, false, &loc)) return -1;
+    if (fstatat(loc.dir, loc.leaf.c_str(), &st, loc.statFlags()) != 0) return -1;
+    return S_ISLNK(st.st_mode) ? -1 : 0;
 }
 
+// A symlink is deleted as itself, like a file.
 extern "C" int hdfsDelete(hdfsFS fs, const char* path, int recursive) {
     if (hdfs_fault_hit(HdfsOp::Delete)) return -1;
-    std::string local, name;
-    if (!resolvePath(fs, path, &local, &name)) return -1;
-    if (fs->cluster && name == "/") return -1;  // the namespace root stays
+    Location loc;
+    if (!locate(fs, path, false, &loc)) return -1;
+    if (fs->cluster && loc.name == "/") return -1;  // the namespace root stays
+    const char* leaf = loc.leaf.c_str();
     struct stat st;
-    if (lstat(local.c_str(), &st) != 0) return -1;
-    if (!S_ISDIR(st.st_mode)) return unlink(local.c_str()) == 0 ? 0 : -1;
-    if (recursive) return removeTree(local) ? 0 : -1;
-    return rmdir(local.c_str()) == 0 ? 0 : -1;
+    if (fstatat(loc.dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!S_ISDIR(st.st_mode)) return unlinkat(loc.dir, leaf, 0) == 0 ? 0 : -1;
+    if (recursive) return removeTree(loc.dir, leaf) ? 0 : -1;
+    return unlinkat(loc.dir, leaf, AT_REMOVEDIR) == 0 ? 0 : -1;
 }
 
 extern "C" int hdfsCreateDirectory(hdfsFS fs, const char* path) {
     if (hdfs_fault_hit(HdfsOp::CreateDirectory)) return -1;
-    std::string local, name;
-    if (!resolvePath(fs, path, &local, &name)) return -1;
-    return makeDirectories(local) ? 0 : -1;
+    Location loc;
+    if (!locate(fs, path, true, &loc)) return -1;
+    const char* leaf = loc.leaf.c_str();
+    if (mkdirat(loc.dir, leaf, 0755) != 0 && errno != EEXIST) return -1;
+    struct stat st;
+    return fstatat(loc.dir, leaf, &st, loc.statFlags()) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
 }
 
+// In the namespace a symlink is no entry at all: it is left out of a listing.
 extern "C" hdfsFileInfo* hdfsListDirectory(hdfsFS fs, const char* path, int* numEntries) {
     if (numEntries != nullptr) *numEntries = 0;
     if (hdfs_fault_hit(HdfsOp::List)) return nullptr;
-    std::string local, name;
-    if (numEntries == nullptr || !resolvePath(fs, path, &local, &name)) return nullptr;
+    Location loc;
+    if (numEntries == nullptr || !locate(fs, path, false, &loc)) return nullptr;
     struct stat st;
-    if (stat(local.c_str(), &st) != 0) return nullptr;
+    if (fstatat(loc.dir, loc.leaf.c_str(), &st, loc.statFlags()) != 0 || S_ISLNK(st.st_mode))
+        return nullptr;
 
     std::vector<std::pair<std::string, struct stat>> found;
     if (!S_ISDIR(st.st_mode)) {
-        found.emplace_back(name, st);  // a file lists as itself, as in HDFS
+        found.emplace_back(loc.name, st);  // a file lists as itself, as in HDFS
     } else {
-        DIR* dir = opendir(local.c_str());
-        if (dir == nullptr) return nullptr;
+        const int fd =
+            openat(loc.dir, loc.leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | loc.openFlags());
+        if (fd < 0) return nullptr;
+        DIR* dir = fdopendir(fd);
+        if (dir == nullptr) {
+            close(fd);
+            return nullptr;
+        }
         while (dirent* entry = readdir(dir)) {
             if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
             struct stat child;
             // An entry deleted meanwhile is left out.
-            if (stat((local + "/" + entry->d_name).c_str(), &child) != 0) continue;
-            found.emplace_back(childName(name, entry->d_name), child);
+            if (fstatat(fd, entry->d_name, &child, loc.statFlags()) != 0 || S_ISLNK(child.st_mode))
+                continue;
+            found.emplace_back(childName(loc.name, entry->d_name), child);
         }
         closedir(dir);
         std::sort(found.begin(), found.end(),

@@ -3,6 +3,7 @@
 // to do. hdfsRead loops over short POSIX reads, so it fills the buffer unless the file ends
 // (or a test has asked for short reads, which libhdfs' contract allows).
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,14 +13,14 @@
 extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*bufferSize*/,
                                  short /*replication*/, tSize /*blocksize*/) {
     if (hdfs_fault_hit(HdfsOp::Open)) return nullptr;
-    std::string local, name;
-    if (!resolvePath(fs, path, &local, &name)) return nullptr;
+    Location loc;
     int fd = -1;
     bool writing = false;
     switch (flags & O_ACCMODE) {
         case O_RDONLY: {
+            if (!locate(fs, path, false, &loc)) return nullptr;
             // The creation flag is ignored, as libhdfs does: a missing file stays missing.
-            fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = openat(loc.dir, loc.leaf.c_str(), O_RDONLY | O_CLOEXEC | loc.openFlags());
             struct stat st;
             if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
                 close(fd);
@@ -30,9 +31,12 @@ extern "C" hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int /*b
         }
         case O_WRONLY: {
             writing = true;
-            if (!makeParents(local)) return nullptr;
-            int mode = (flags & O_APPEND) ? O_APPEND : O_TRUNC;
-            fd = open(local.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644);
+            if (!locate(fs, path, true, &loc)) return nullptr;
+            // Never through a symlink, on either connection: a planted link must not turn
+            // a write into one outside.
+            const int mode = (flags & O_APPEND) ? O_APPEND : O_TRUNC;
+            fd = openat(loc.dir, loc.leaf.c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | mode, 0644);
             break;
         }
         default:  // O_RDWR: not offered by HDFS

@@ -84,45 +84,6 @@ bool fileUsable(hdfsFS fs, hdfsFile file) {
     return false;
 }
 
-bool resolvePath(hdfsFS fs, const char* path, std::string* local, std::string* name) {
-    if (fs == nullptr || path == nullptr || *path == '\0') {
-        errno = EINVAL;
-        return false;
-    }
-    if (!connectionLive(fs)) {
-        errno = EBADF;
-        return false;
-    }
-    if (!fs->cluster) {
-        *local = path;
-        *name = path;
-        return true;
-    }
-    std::vector<std::string> parts;
-    std::string p(path);
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find('/', start);
-        if (end == std::string::npos) end = p.size();
-        std::string part = p.substr(start, end - start);
-        if (part == "..") {
-            if (parts.empty()) {
-                errno = ENOENT;
-                return false;
-            }
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    name->clear();
-    for (const std::string& part : parts) *name += "/" + part;
-    *local = fs->root + *name;
-    if (name->empty()) *name = "/";
-    return true;
-}
-
 int hdfs_live_connections() {
     std::lock_guard<std::mutex> lock(live_mutex);
     return static_cast<int>(live_connections.size());

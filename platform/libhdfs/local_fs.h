@@ -1,7 +1,10 @@
 // Internal to the stand-in: what a connection and an open file are, and the helpers that
 // every call shares. A cluster connection is only a root directory; HDFS paths are mapped
-// into it lexically, so "/a/../b" is "/b" and a path climbing above "/" is refused.
+// into it lexically, so "/a/../b" is "/b" and a path climbing above "/" is refused, and no
+// symlink inside it is followed: HDFS paths have none, so one could only lead outside.
 #pragma once
+
+#include <fcntl.h>
 
 #include <string>
 
@@ -30,11 +33,32 @@ bool connectionLive(hdfsFS fs);
 // errno is EBADF.
 bool fileUsable(hdfsFS fs, hdfsFile file);
 
-// The local path of an HDFS path and its normalised name in the namespace ("/a/b", "/" for
-// the root; the path as given on the local file system). False for a null or empty path,
-// for one that leaves the namespace, which callers report as a missing file, and for a
-// connection that is not live.
-bool resolvePath(hdfsFS fs, const char* path, std::string* local, std::string* name);
+// Where a call acts on a path: a directory and one name in it. A cluster path's directory
+// is reached beneath the namespace root with no symlink on the way, and the caller's *at
+// call never follows the name either (statFlags, openFlags), so nothing a symlink points at
+// is reached. A local path is used as given, from the working directory, following
+// symlinks as the local file system does.
+struct Location {
+    int dir = AT_FDCWD;   // owned unless AT_FDCWD
+    std::string leaf;     // the name in dir: the last name ("." for the root), or the local path
+    bool follow = false;  // local paths only
+    std::string name;     // the path's name in the namespace ("/a/b", "/" for the root), or
+                          // the local path as given
+
+    Location() = default;
+    ~Location();
+    Location(const Location&) = delete;
+    Location& operator=(const Location&) = delete;
+
+    int statFlags() const { return follow ? 0 : AT_SYMLINK_NOFOLLOW; }
+    int openFlags() const { return follow ? 0 : O_NOFOLLOW; }
+};
+
+// Fills loc for path; with createParents the directories above the last name are created.
+// False, with errno set, for a null or empty path, a connection that is not live, a path
+// that climbs above the root or passes through a symlink, and a directory on the way that
+// is missing or cannot be made. Callers report every such path as a missing file.
+bool locate(hdfsFS fs, const char* path, bool createParents, Location* loc);
 
 // mkdir -p: true when dir is a directory afterwards. Another process creating the same
 // directories at the same time is not an error.

@@ -20,14 +20,14 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 // mpiexec's own bound on the job. A job that needs it has hung; the CTest timeout is
 // larger, so the test still sees the run end and can say so.
@@ -114,14 +114,16 @@ void Store::write_input_part(int worker, const std::string& text) {
     out << text;
 }
 
-ProgramRun Store::run(int workers) const {
+ProgramRun Store::run(int workers, const std::vector<std::string>& args) const {
     std::vector<std::string> env =
         environment_without({"HDFS_LOCAL_ROOT", "HWLOC_COMPONENTS", "MPIEXEC_TIMEOUT"});
     env.push_back("HDFS_LOCAL_ROOT=" + root_);
     env.push_back("HWLOC_COMPONENTS=-pci");
     env.push_back(std::string("MPIEXEC_TIMEOUT=") + kJobTimeoutSeconds);
-    return spawn_and_wait(
-        {MPIEXEC_PROGRAM, MPIEXEC_NP_FLAG, std::to_string(workers), PAGERANK_PROGRAM}, env, dir_);
+    std::vector<std::string> command = {MPIEXEC_PROGRAM, MPIEXEC_NP_FLAG, std::to_string(workers),
+                                        PAGERANK_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
+    return spawn_and_wait(command, env, dir_);
 }
 
 ProgramRun run_command(const std::vector<std::string>& args) {

@@ -38,8 +38,9 @@ public:
     // Writes /pagerank/input/part_<w> for every worker of g.
     void write_input(const prtest::PartitionedGraph& g, bool vary_spacing = true);
     void write_input_part(int worker, const std::string& text);
-    // Runs the job on `workers` workers and waits for it.
-    ProgramRun run(int workers) const;
+    // Runs the job on `workers` workers (with arguments for the program, if any) and
+    // waits for it.
+    ProgramRun run(int workers, const std::vector<std::string>& args = {}) const;
     // The files in /pagerank/output by name, with their contents; empty when the
     // directory does not exist.
     std::map<std::string, std::string> output_files() const;
@@ -57,6 +58,9 @@ bool parse_output(const std::string& text, std::vector<RankLine>& lines, std::st
 bool rank_text_matches(const std::string& text, double value, double relative);
 
 std::vector<std::string> split_lines(const std::string& text);
+
+// The whole of a local file.
+std::string read_file(const std::string& path);
 
 // Whether the whole of `text` matches the POSIX extended expression `pattern`; `groups`
 // receives the parenthesised parts, the first at index 1.

@@ -117,6 +117,7 @@ def main():
     parser.add_argument("--mpiexec", required=True)
     parser.add_argument("--np-flag", default="-n")
     parser.add_argument("--workers", type=int, required=True)
+    parser.add_argument("--partition", default="range", help="make-input's placement")
     a = parser.parse_args()
     a.make_input, a.run = os.path.abspath(a.make_input), os.path.abspath(a.run)
 
@@ -126,8 +127,8 @@ def main():
         write_edge_list(edge_file, edges)
         env = dict(os.environ, HDFS_LOCAL_ROOT=os.path.join(tmp, "hdfs"), MPIEXEC_TIMEOUT="120")
         # No -o: make-input writes the job's input directory inside HDFS_LOCAL_ROOT.
-        run([a.make_input, "--edges", edge_file, "-k", str(a.workers), "--block-size", "16"],
-            env, tmp)
+        run([a.make_input, "--edges", edge_file, "-k", str(a.workers), "--block-size", "16",
+             "--partition", a.partition], env, tmp)
         report = run([a.mpiexec, a.np_flag, str(a.workers), a.run], env, tmp)
         job = read_ranks(os.path.join(tmp, "hdfs", "pagerank", "output"), a.workers)
 
@@ -181,7 +182,7 @@ def main():
     check(l1(job, simple) > 2 * bound, "the graph does not tell MultiDiGraph from DiGraph")
 
     print(f"{n} vertices, {graph.number_of_edges()} edges, {a.workers} worker(s), "
-          f"{updates} updates; L1 distance to networkx {distance:.6g} (bound {bound:.6g}), "
+          f"{a.partition} partition, {updates} updates; L1 distance to networkx {distance:.6g} (bound {bound:.6g}), "
           f"to the DiGraph ranking {l1(job, simple):.3g}; {separated} separated top pairs in order")
 
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -342,6 +343,36 @@ TEST(MakeInput, EdgeListJobMatchesTheReference) {
 }
 #endif
 
+// A first run with HDFS_LOCAL_ROOT naming a directory that does not exist yet: the
+// namespace is created empty, which is said once, by the process that made it, before the
+// job refuses the missing input directory.
+TEST(NewNamespace, IsAnnouncedBeforeTheJobRefusesTheMissingInput) {
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Store store;
+        std::filesystem::remove_all(store.root());
+        const ProgramRun run = store.run(workers);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out) << "the other workers were left waiting";
+        const std::string made = std::filesystem::canonical(store.root()).string();
+        const std::string announced = "HDFS stand-in: namespace directory " + made +
+                                      " did not exist; created it, empty (named by "
+                                      "HDFS_LOCAL_ROOT)\n";
+        const size_t at = run.err.find(announced);
+        if (workers == 1) {
+            // The master alone: it makes the directory, then its check refuses.
+            EXPECT_EQ(run.err, announced + "Input path \"/pagerank/input\" does not exist!\n");
+        } else {
+            // The first failing worker may take the others down before they speak, so only
+            // "never twice" holds for sure.
+            if (at != std::string::npos) {
+                EXPECT_EQ(run.err.find(announced, at + 1), std::string::npos) << run.err;
+            }
+        }
+        EXPECT_TRUE(store.output_files().empty());
+    }
+}
+
 struct BadInput {
     const char* what;
     std::string line;     // replaces line 3 of worker 2's part file
@@ -386,6 +417,66 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
         for (const auto& [name, text] : store.output_files())
             ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
     }
+}
+
+// Part files made for one worker count, started with another: the master refuses before
+// it deletes or creates anything, with one line, and the other workers write nothing.
+TEST(MalformedInput, PartFilesForAnotherWorkerCountEndTheJob) {
+    const prtest::Graph graph = prtest::make_graph(prtest::shape(300, false, 0.0, 57));
+    const struct { int made, started; } cases[] = {{4, 2}, {3, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.made) + " part files, " + std::to_string(c.started) +
+                     " workers");
+        Store store;
+        store.write_input(prtest::partition(graph, c.made, 58));
+        std::filesystem::create_directories(store.root() + "/pagerank/output");
+        std::ofstream(store.root() + "/pagerank/output/part_0") << "an earlier result\n";
+        const ProgramRun run = store.run(c.started);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out);
+        const std::string line = "The input /pagerank/input holds part files for " +
+                                 std::to_string(c.made) + " workers, but " +
+                                 std::to_string(c.started) + " were started\n";
+        EXPECT_NE(run.err.find(line), std::string::npos) << describe(run);
+        // A worker without a part file waits for the master's line instead of its own.
+        EXPECT_EQ(run.err.find("Failed to open"), std::string::npos) << describe(run);
+        EXPECT_EQ(run.out.find("Load Time"), std::string::npos) << run.out;
+        const std::map<std::string, std::string> expected = {{"part_0", "an earlier result\n"}};
+        EXPECT_EQ(store.output_files(), expected) << "the earlier output was replaced";
+    }
+}
+
+// A directory of the job that is a symlink to a directory outside the namespace: the job
+// finds no input there, and nothing outside is deleted or written.
+TEST(MalformedInput, SymlinkedJobDirectoryLeadsNowhere) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(100, false, 0.0, 59)), 2, 60);
+    Store store;
+    store.write_input(g);
+    namespace fs = std::filesystem;
+    const std::string outside = store.root() + "/../outside";
+    fs::rename(store.root() + "/pagerank", outside);
+    fs::create_directories(outside + "/output");
+    std::ofstream(outside + "/output/part_0") << "an earlier result\n";
+    fs::create_directories(outside + "/important");
+    std::ofstream(outside + "/important/thesis.txt") << "years of work\n";
+    fs::create_directory_symlink(outside, store.root() + "/pagerank");
+    const auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(outside))
+            files[e.path().string()] =
+                e.is_regular_file() ? e2e::read_file(e.path().string()) : "<dir>";
+        return files;
+    };
+    const auto before = listing();
+
+    const ProgramRun run = store.run(2);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_NE(run.err.find("Input path \"/pagerank/input\" does not exist!\n"), std::string::npos)
+        << describe(run);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(before.at(outside + "/important/thesis.txt"), "years of work\n");
 }
 
 // Initial ranks whose sum cannot be normalised to 1: the job ends before superstep 2
@@ -474,6 +565,41 @@ TEST(MalformedInput, SwappedPartFilesEndTheJob) {
     EXPECT_NE(groups[1], groups[2]);
     for (const auto& [name, text] : store.output_files())
         ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+}
+
+// The program takes no arguments: any argument gets the usage text, once, and status 2,
+// and no job starts, so nothing in the namespace changes.
+TEST(Usage, AnyArgumentPrintsTheUsageAndTouchesNothing) {
+    const prtest::PartitionedGraph g =
+        prtest::partition(prtest::make_graph(prtest::shape(50, false, 0.0, 61)), 2, 62);
+    const std::vector<std::vector<std::string>> argument_lists = {
+        {"--help"}, {"-h"}, {"/pagerank/input"}, {"one", "two"}};
+    for (const std::vector<std::string>& args : argument_lists) {
+        SCOPED_TRACE(args[0]);
+        Store store;
+        store.write_input(g);
+        std::filesystem::create_directories(store.root() + "/pagerank/output");
+        std::ofstream(store.root() + "/pagerank/output/part_0") << "an earlier result\n";
+        const ProgramRun run = store.run(2, args);
+        EXPECT_EQ(run.status, 2) << describe(run);
+        size_t usages = 0;
+        for (size_t at = run.err.find("usage: mpiexec -n K "); at != std::string::npos;
+             at = run.err.find("usage: mpiexec -n K ", at + 1))
+            usages++;
+        EXPECT_EQ(usages, 1u) << describe(run);
+        EXPECT_EQ(run.out, "");
+        const std::map<std::string, std::string> expected = {{"part_0", "an earlier result\n"}};
+        EXPECT_EQ(store.output_files(), expected);
+    }
+    // Outside mpiexec too, and not even the namespace directory is made.
+    const std::string root = std::filesystem::temp_directory_path() / "pagerank_usage_no_root";
+    std::filesystem::remove_all(root);
+    setenv("HDFS_LOCAL_ROOT", root.c_str(), 1);
+    const ProgramRun run = e2e::run_command({PAGERANK_PROGRAM, "--help"});
+    unsetenv("HDFS_LOCAL_ROOT");
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_NE(run.err.find("usage: mpiexec -n K "), std::string::npos) << describe(run);
+    EXPECT_FALSE(std::filesystem::exists(root));
 }
 
 }  // namespace

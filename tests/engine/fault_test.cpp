@@ -1,6 +1,6 @@
-// The paths that end the whole job: the master's refusal of the job's directories, a
-// missing part file, a message to a worker that does not exist, a message of a kind the
-// compute mode never exchanges and an input line the application rejects. Each ends the
+// The paths that end the whole job: the master's refusal of the job's directories or of
+// part files made for another worker count, a message to a worker that does not exist, a message of
+// a kind the compute mode never exchanges and an input line the application rejects. Each ends the
 // process, so the test application runs as `mpiexec -n K engine_scenario <scenario>` in a
 // fresh namespace, and the job must end on its own with a non-zero status and its line on
 // standard error; a job still running after kHangLimit counts as hung and is killed.
@@ -150,7 +150,10 @@ TEST_F(JobFault, PlainJobSucceeds) {
 struct RefusalCase {
     const char* name;
     int workers;
-    bool input_missing;  // else: the output directory exists and overwrite is off
+    int parts;           // part_0 .. part_<parts - 1> in the input; -1: no input directory
+    int skip;            // a part file left out of those, or -1
+    bool output_exists;  // and the job does not overwrite it
+    const char* line;
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -158,36 +161,48 @@ class Refusal : public JobFault, public ::testing::WithParamInterface<RefusalCas
 
 TEST_P(Refusal, EndsTheJobAndTouchesNothing) {
     const RefusalCase& c = GetParam();
-    std::string scenario, line;
-    if (c.input_missing) {
+    if (c.parts < 0)
         put("/job/elsewhere/part_0", "1 1\n");
-        scenario = "run";
-        line = "Input path \"/job/input\" does not exist!";
-    } else {
-        put_parts(c.workers);
-        put("/job/output/part_0", "an earlier result\n");
-        scenario = "no_overwrite";
-        line = "Output path \"/job/output\" already exists!";
-    }
+    else
+        put_parts(c.parts, c.skip);
+    if (c.output_exists) put("/job/output/part_0", "an earlier result\n");
     const auto before = snapshot();
-    JobRun r = run(c.workers, scenario);
+    JobRun r = run(c.workers, c.output_exists ? "no_overwrite" : "run");
     ASSERT_FALSE(r.hung) << "job hung after the refusal";
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(has_line(r.err, line)) << r.err;
+    EXPECT_TRUE(has_line(r.err, c.line)) << r.err;
+    // The master's line alone: a worker without its part file waits for the master.
+    EXPECT_EQ(r.err.find("Failed to open"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
     EXPECT_EQ(snapshot(), before) << "the refused job changed the namespace";
     EXPECT_EQ(r.out.find("Worker 0:"), std::string::npos) << "the master loaded:\n" << r.out;
     EXPECT_EQ(r.out.find("Load Time"), std::string::npos) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Refusal,
-                         ::testing::Values(RefusalCase{"missing_input_1_worker", 1, true},
-                                           RefusalCase{"missing_input_4_workers", 4, true},
-                                           RefusalCase{"existing_output_1_worker", 1, false},
-                                           RefusalCase{"existing_output_4_workers", 4, false}),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    ::testing::Values(
+        RefusalCase{"missing_input_1_worker", 1, -1, -1, false,
+                    "Input path \"/job/input\" does not exist!"},
+        RefusalCase{"missing_input_4_workers", 4, -1, -1, false,
+                    "Input path \"/job/input\" does not exist!"},
+        RefusalCase{"existing_output_1_worker", 1, 1, -1, true,
+                    "Output path \"/job/output\" already exists!"},
+        RefusalCase{"existing_output_4_workers", 4, 4, -1, true,
+                    "Output path \"/job/output\" already exists!"},
+        RefusalCase{"no_part_files_1_worker", 1, 1, 0, false,
+                    "The input /job/input holds no part files, but 1 worker was started"},
+        RefusalCase{"missing_part_4_workers", 4, 4, 2, false,
+                    "The input /job/input has no part_2, but 4 workers were started"},
+        RefusalCase{"missing_last_part_4_workers", 4, 4, 3, false,
+                    "The input /job/input holds part files for 3 workers, but 4 were started"},
+        RefusalCase{"parts_for_4_on_2_workers", 2, 4, -1, false,
+                    "The input /job/input holds part files for 4 workers, but 2 were started"},
+        RefusalCase{"parts_for_2_on_3_workers", 3, 2, -1, false,
+                    "The input /job/input holds part files for 2 workers, but 3 were started"},
+        RefusalCase{"parts_for_2_on_1_worker", 1, 2, -1, true,
+                    "The input /job/input holds part files for 2 workers, but 1 was started"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // ---- Failures inside a running job ----
 
@@ -195,7 +210,6 @@ struct FailureCase {
     const char* name;
     int workers;
     const char* scenario;
-    int missing_part;  // rank whose part file is absent, or -1
     bool bad_line;     // the last worker's second input line is not a vertex
     const char* line;  // expected on standard error
 };
@@ -205,7 +219,7 @@ class JobFailure : public JobFault, public ::testing::WithParamInterface<Failure
 
 TEST_P(JobFailure, EndsTheWholeJobWithOneLine) {
     const FailureCase& c = GetParam();
-    put_parts(c.workers, c.missing_part);
+    put_parts(c.workers);
     if (c.bad_line) put("/job/input/part_" + std::to_string(c.workers - 1), "5 1\nx 1\n6 1\n");
     JobRun r = run(c.workers, c.scenario);
     ASSERT_FALSE(r.hung) << "job hung after the failure";
@@ -219,27 +233,51 @@ TEST_P(JobFailure, EndsTheWholeJobWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JobFailure,
     ::testing::Values(
-        FailureCase{"missing_part_1_worker", 1, "run", 0, false,
-                    "Failed to open /job/input/part_0 for reading!"},
-        FailureCase{"missing_part_4_workers", 4, "run", 2, false,
-                    "Failed to open /job/input/part_2 for reading!"},
-        FailureCase{"vertex_to_worker_n", 4, "vertex_to_worker_n", -1, false,
+        FailureCase{"vertex_to_worker_n", 4, "vertex_to_worker_n", false,
                     "Vertex message addressed to worker 4: worker numbers run from 0 to 3"},
-        FailureCase{"vertex_to_worker_minus_1", 2, "vertex_to_worker_-1", -1, false,
+        FailureCase{"vertex_to_worker_minus_1", 2, "vertex_to_worker_-1", false,
                     "Vertex message addressed to worker -1: worker numbers run from 0 to 1"},
-        FailureCase{"block_to_worker_n", 3, "block_to_worker_n", -1, false,
+        FailureCase{"block_to_worker_n", 3, "block_to_worker_n", false,
                     "Block message addressed to worker 3: worker numbers run from 0 to 2"},
-        FailureCase{"block_message_in_mode_1", 4, "block_message_in_mode_1", -1, false,
+        FailureCase{"block_message_in_mode_1", 4, "block_message_in_mode_1", false,
                     "Block messages were posted, but the compute mode (1) exchanges only vertex "
                     "messages"},
-        FailureCase{"block_message_in_mode_5", 1, "block_message_in_mode_5", -1, false,
+        FailureCase{"block_message_in_mode_5", 1, "block_message_in_mode_5", false,
                     "Block messages were posted, but the compute mode (5) exchanges only vertex "
                     "messages"},
-        FailureCase{"vertex_message_in_mode_0", 2, "vertex_message_in_mode_0", -1, false,
+        FailureCase{"vertex_message_in_mode_0", 2, "vertex_message_in_mode_0", false,
                     "Vertex messages were posted, but the compute mode (0) exchanges only block "
                     "messages"},
-        FailureCase{"malformed_input_line", 2, "run", -1, true,
+        FailureCase{"malformed_input_line", 2, "run", true,
                     "Malformed input in /job/input/part_1, line 2: expected a vertex id"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// ---- Memory running out ----
+
+// The last worker's allocation fails in one phase: the job ends with one line naming the
+// worker and the phase, not with the abort of an uncaught exception.
+TEST_F(JobFault, OutOfMemoryNamesTheWorkerAndThePhase) {
+    const struct {
+        int workers;
+        const char* scenario;
+        const char* line;
+    } cases[] = {
+        {3, "out_of_memory_loading", "Worker 2 ran out of memory while loading its part file"},
+        {2, "out_of_memory_superstep", "Worker 1 ran out of memory in superstep 2"},
+        {4, "out_of_memory_dump", "Worker 3 ran out of memory while dumping its results"},
+        {1, "out_of_memory_dump", "Worker 0 ran out of memory while dumping its results"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario + std::string(" on ") + std::to_string(c.workers));
+        fs::remove_all(root);
+        put_parts(c.workers);
+        JobRun r = run(c.workers, c.scenario);
+        ASSERT_FALSE(r.hung) << "job hung after the failure";
+        EXPECT_NE(r.status, 0) << r.err;
+        EXPECT_TRUE(has_line(r.err, c.line)) << r.err;
+        EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    }
+}
 
 }  // namespace

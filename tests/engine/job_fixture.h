@@ -110,6 +110,10 @@ protected:
         return p;
     }
 
+    // The master lists the input directory as the job starts, so every rank's part file
+    // must be there before any rank starts its job.
+    static void all_parts_written() { MPI_Barrier(MPI_COMM_WORLD); }
+
     // This rank's part file, one line per entry.
     void write_part(const std::vector<std::string>& lines) const {
         std::ofstream out(root + "/job/input/part_" + std::to_string(_my_rank), std::ios::binary);
@@ -128,6 +132,7 @@ protected:
     // Builds a worker, lets the test configure it, runs the job and destroys the worker.
     template <class AggregatorT = SumAggregator, class Configure>
     JobOutcome run_job(Configure configure, const WorkerParams& params = job_params()) {
+        all_parts_written();
         JobOutcome o;
         StdoutCapture capture(base + "/stdout_" + std::to_string(_my_rank));
         {

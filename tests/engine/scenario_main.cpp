@@ -4,8 +4,11 @@
 //
 // Scenarios: run (a plain job), no_overwrite, vertex_to_worker_n, vertex_to_worker_-1,
 // block_to_worker_n, block_message_in_mode_1, block_message_in_mode_5,
-// vertex_message_in_mode_0. Only the last worker misbehaves, in superstep 1.
+// vertex_message_in_mode_0 (the last worker misbehaves, in superstep 1), and
+// out_of_memory_loading, out_of_memory_superstep, out_of_memory_dump (the last worker's
+// memory runs out in that phase).
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "runtime/workers.h"
@@ -54,6 +57,28 @@ bool configure(const std::string& scenario, TWorker<>& w, WorkerParams& params) 
         hooks().block = [](TBlock& b, std::vector<int>&, std::vector<TVertex*>& vs) {
             if (misbehaves()) vs[b.begin]->post_message(vs[b.begin]->id, _my_rank, 1.0);
             b.active = false;
+        };
+        return true;
+    }
+    // Memory running out on the last worker, in each phase.
+    const auto exhausted = [] { return _my_rank == _num_workers - 1; };
+    if (scenario == "out_of_memory_loading") {
+        hooks().block_init = [exhausted](std::vector<TVertex*>&, std::vector<TBlock*>&) {
+            if (exhausted()) throw std::bad_alloc();
+        };
+        return true;
+    }
+    if (scenario == "out_of_memory_superstep") {
+        hooks().vertex = [exhausted](TVertex& v, std::vector<double>&) {
+            if (exhausted() && global_step_num == 2) throw std::bad_alloc();
+            if (global_step_num == 2) v.halt();
+        };
+        return true;
+    }
+    if (scenario == "out_of_memory_dump") {
+        hooks().line = [exhausted](const TVertex&) -> std::string {
+            if (exhausted()) throw std::bad_alloc();
+            return "\n";
         };
         return true;
     }

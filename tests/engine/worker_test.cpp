@@ -63,6 +63,7 @@ TEST_P(WorkerEnd, DestructorEndsInOneBarrier) {
     BWorker<TBlock, SumAggregator>* worker = new TWorker<>;
     worker->compute_mode = COMPUTE_BOTH;
     if (c.with_aggregator) worker->set_aggregator(&aggregator);
+    all_parts_written();
     if (c.run) worker->run(job_params());
 
     mpi_call_counts() = MpiCallCounts();

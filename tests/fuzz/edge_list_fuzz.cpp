@@ -1,8 +1,8 @@
 // Fuzz target: make-input's edge-list reader on arbitrary file contents. A small model of
-// the format (comment and blank lines skipped, two 32-bit ids, anything after them
-// ignored) says which edges the file holds or on which line it first goes wrong; the
-// reader must return exactly those edges, or an error naming the file and that line. Both
-// the reader and the line source under it run with tiny buffers, so lines that straddle a
+// the format (a byte-order mark skipped, comment and blank lines skipped, two 32-bit ids,
+// anything after them ignored) says which edges the file holds or on which line it first goes
+// wrong; the reader must return exactly those edges, or an error naming the file and that line.
+// Both the reader and the line source under it run with tiny buffers, so lines that straddle a
 // refill are common; the line source's lines must equal a plain split of the bytes.
 #include <cstdint>
 #include <cstdio>
@@ -61,7 +61,9 @@ bool model_id(const std::string& line, size_t& i, int32_t& out) {
 
 // The model: the edges, or the number of the first bad line (0 when none).
 uint64_t model(const std::string& bytes, tools::RawEdges* edges) {
-    const std::vector<std::string> lines = split(bytes);
+    std::vector<std::string> lines = split(bytes);
+    // A UTF-8 byte-order mark in front of the first line is skipped.
+    if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
     for (size_t n = 0; n < lines.size(); n++) {
         const std::string& line = lines[n];
         size_t i = 0;

@@ -2,7 +2,9 @@
 # line reader, buffered writer). They need the stand-in's namespace and fault injection,
 # so they are built only when no real libhdfs is linked. No MPI is started.
 if(NOT LIBHDFS_HOME)
-    add_executable(hdfs_stand_in_test ${CMAKE_CURRENT_SOURCE_DIR}/stand_in_test.cpp)
+    add_executable(hdfs_stand_in_test
+        ${CMAKE_CURRENT_SOURCE_DIR}/stand_in_test.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/stand_in_symlink_test.cpp)
     target_link_libraries(hdfs_stand_in_test PRIVATE libhdfs_api GTest::gtest_main)
 
     add_executable(hdfs_core_test

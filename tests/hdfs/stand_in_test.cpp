@@ -13,35 +13,9 @@
 #include <vector>
 
 #include "core_support.h"
+#include "stand_in_support.h"
 
 namespace {
-
-const std::string kNull = "NULL";
-const std::string kDir = "<dir>";
-const std::string kAbsent = "<absent>";
-
-// Opens for reading and returns the whole file, or "NULL".
-std::string readAll(hdfsFS fs, const std::string& path, int flags = O_RDONLY) {
-    hdfsFile f = hdfsOpenFile(fs, path.c_str(), flags, 0, 0, 0);
-    if (f == nullptr) return kNull;
-    std::string out;
-    char buf[7];  // small, so that a file takes several calls
-    tSize n;
-    while ((n = hdfsRead(fs, f, buf, sizeof buf)) > 0) out.append(buf, n);
-    hdfsCloseFile(fs, f);
-    return n == 0 ? out : "read error";
-}
-
-// Opens with the flags, writes the text, closes: "0", or "NULL" when the open fails.
-std::string writeAll(hdfsFS fs, const std::string& path, const std::string& text,
-                     int flags = O_WRONLY | O_CREAT) {
-    hdfsFile f = hdfsOpenFile(fs, path.c_str(), flags, 0, 0, 0);
-    if (f == nullptr) return kNull;
-    tSize n = hdfsWrite(fs, f, text.data(), static_cast<tSize>(text.size()));
-    int flushed = hdfsFlush(fs, f);
-    hdfsCloseFile(fs, f);
-    return n == static_cast<tSize>(text.size()) && flushed == 0 ? "0" : "write error";
-}
 
 struct Connections {
     hdfsFS cluster;
@@ -235,17 +209,20 @@ TEST_F(StandInTest, CallsGiveLibhdfsResults) {
          kNull,
          {}},
     };
-    for (const CallCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        buildTree();
-        Connections conn{hdfsConnect("localhost", 9000), hdfsConnect(nullptr, 0), base};
-        ASSERT_NE(conn.cluster, nullptr);
-        ASSERT_NE(conn.local, nullptr);
-        EXPECT_EQ(c.call(conn), c.expected);
-        for (const auto& [path, expected] : c.after) EXPECT_EQ(state(path), expected) << path;
-        EXPECT_EQ(hdfsDisconnect(conn.cluster), 0);
-        EXPECT_EQ(hdfsDisconnect(conn.local), 0);
-    }
+    // Every path resolves both ways: by openat2 where the kernel has it, and by the walk.
+    for (const bool walk : {false, true})
+        for (const CallCase& c : cases) {
+            SCOPED_TRACE(std::string(walk ? "component walk: " : "") + c.label);
+            hdfs_force_component_walk(walk);
+            buildTree();
+            Connections conn{hdfsConnect("localhost", 9000), hdfsConnect(nullptr, 0), base};
+            ASSERT_NE(conn.cluster, nullptr);
+            ASSERT_NE(conn.local, nullptr);
+            EXPECT_EQ(c.call(conn), c.expected);
+            for (const auto& [path, expected] : c.after) EXPECT_EQ(state(path), expected) << path;
+            EXPECT_EQ(hdfsDisconnect(conn.cluster), 0);
+            EXPECT_EQ(hdfsDisconnect(conn.local), 0);
+        }
 }
 
 using Entry = std::tuple<std::string, char, tOffset>;  // mName, mKind, mSize

@@ -40,44 +40,24 @@ double from_bits(uint64_t bits) {
 
 TEST(RankLine, EdgeValuesAsPrintf) {
     using limits = std::numeric_limits<double>;
-    const double values[] = {0.0,
-                             -0.0,
-                             0.5,
-                             1.0,
-                             -1.0,
-                             1.0 / 3,
-                             2.0 / 3,
-                             limits::denorm_min(),
-                             -limits::denorm_min(),
-                             limits::min(),
-                             std::nextafter(limits::min(), 0.0),  // the largest subnormal
-                             2.5e-310,
-                             limits::max(),
-                             -limits::max(),
-                             limits::lowest(),
-                             limits::infinity(),
-                             -limits::infinity(),
-                             limits::quiet_NaN(),
-                             -limits::quiet_NaN(),
-                             from_bits(0x7ff0000000000001ull),  // a signalling NaN
-                             from_bits(0xfff8000000000123ull),  // negative, with payload
-                             9.9999995,                         // rounds up across a power of ten
-                             9.999999499999999,
-                             0.99999995,
-                             1e-5,
-                             9.5367431640625e-07,
-                             1e22,
-                             1e23,
-                             1e100,
-                             1e-100,
-                             1e300,
-                             1e-300,
-                             123456789012345678.0,
-                             1.0000005,
-                             1.0000015,
-                             2.0000025,
-                             0.15 / 1048576,
-                             0.85 * 0.25};
+    // clang-format off
+    const double values[] = {
+        0.0, -0.0, 0.5, 1.0, -1.0, 1.0 / 3, 2.0 / 3,
+        limits::denorm_min(), -limits::denorm_min(), limits::min(),
+        std::nextafter(limits::min(), 0.0),  // the largest subnormal
+        2.5e-310, 1.5e-323, 1.23456789e-310, limits::max(), -limits::max(), limits::lowest(),
+        limits::infinity(), -limits::infinity(), limits::quiet_NaN(), -limits::quiet_NaN(),
+        from_bits(0x7ff0000000000001ull),  // a signalling NaN
+        from_bits(0xfff8000000000123ull),  // negative, with payload
+        9.9999995,  // rounds up across a power of ten
+        9.999999499999999, 0.99999995, 9.99999949999, 999999.99999999, 999999.5, 999999.0,
+        1e6, 1e-5, 1e-16, 9.9999999e-17, 0.00999999951, 1e22, 1e23, 1e100, 1e-100, 1e300,
+        1e-300, 123456789012345678.0, 1.0000005, 1.0000015, 2.0000025, 1.25, 0.125,
+        9.5367431640625e-07, 4.76837158203125e-07, 3.0517578125e-05, 1.52587890625e-05,
+        123456.25, 123457.25, 12345.625, 12345.875,  // exact ties: to the even digit
+        12345675.0, 12345685.0, 10000005.0, 99999995.0,
+        0.15 / 1048576, 0.15 / 8388608, 1.0 / 1048576, 0.85 * 0.25};
+    // clang-format on
     for (double d : values) EXPECT_EQ(our_line(7, d), printf_line(7, d)) << d;
 }
 
@@ -116,6 +96,18 @@ TEST(RankLine, RoundingTiesAsPrintf) {
         const double d = std::strtod(text, nullptr);
         ASSERT_EQ(our_line(i, d), printf_line(i, d)) << text;
         ASSERT_EQ(our_line(i, -d), printf_line(i, -d)) << text;
+    }
+}
+
+// Every decade the integer path takes, and a little beyond it on either side.
+TEST(RankLine, RanksOfEveryDecadeAsPrintf) {
+    std::mt19937_64 rng(4);
+    std::uniform_real_distribution<double> decade(-18.0, 8.0);
+    for (int i = 0; i < 300000; i++) {
+        const double d = std::pow(10.0, decade(rng));
+        ASSERT_EQ(our_line(i, d), printf_line(i, d)) << d;
+        const double next = std::nextafter(d, 0.0);
+        ASSERT_EQ(our_line(i, next), printf_line(i, next)) << next;
     }
 }
 

@@ -206,14 +206,21 @@ std::string long_edge_list(int lines) {
 
 constexpr const char* kNoDelay = "MAKE_INPUT_PROGRESS_AFTER=0";
 
+// A machine without pseudo-terminals cannot show what a terminal would see.
+#define SKIP_WITHOUT_TERMINAL(r)                                         \
+    if ((r).status == kNoTerminal) {                                     \
+        GTEST_SKIP() << "SKIPPED: no pseudo-terminal here: " << (r).err; \
+    }
+
 TEST(MakeInputProgress, IsShownOnATerminal) {
     TempDir tmp;
     const std::string edges = tmp / "edges.txt";
     write_file(edges, long_edge_list(300000));
     const RunResult r = run_on_terminal(
         MAKE_INPUT_EXE, {"--edges", edges, "-k", "2", "-o", tmp / "in"}, {kNoDelay});
+    SKIP_WITHOUT_TERMINAL(r);
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string line = "\rmake-input: reading " + edges + ": ";
+    const std::string line = "\rmake-input: reading edges.txt: ";
     EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     // The last drawing holds the final count and the whole file, and ends its line before
     // the summary.
@@ -248,6 +255,7 @@ TEST(MakeInputProgress, IsNotShownForQuickWork) {
     write_file(tmp / "edges.txt", "0 1\n1 2\n");
     const RunResult r = run_on_terminal(
         MAKE_INPUT_EXE, {"--edges", tmp / "edges.txt", "-k", "1", "-o", tmp / "in"});
+    SKIP_WITHOUT_TERMINAL(r);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("reading"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.rfind("make-input: 3 vertices, 2 edges", 0), 0u) << r.out;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,7 +72,12 @@ RunResult run_on_terminal(const std::string& program, const std::vector<std::str
     argv.push_back(nullptr);
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child < 0) throw std::runtime_error("forkpty failed");
+    if (child < 0) {
+        RunResult none;
+        none.status = kNoTerminal;
+        none.err = std::string("forkpty: ") + std::strerror(errno);
+        return none;
+    }
     if (child == 0) {
         for (std::string& e : env_copy) putenv(e.data());
         execv(program.c_str(), argv.data());

@@ -35,7 +35,9 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 
 // Runs program with args on a new pseudo-terminal (its standard input, output and error),
 // with the extra environment variables env ("NAME=value"); out receives all it printed, as
-// the terminal got it, err stays empty.
+// the terminal got it. When no terminal can be made the status is kNoTerminal and err says
+// why.
+constexpr int kNoTerminal = -2;
 RunResult run_on_terminal(const std::string& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {});
 

@@ -1,0 +1,251 @@
+// The parser's entry and its one-pass path. Nearly every input line is plain: single
+// spaces, one tab, unsigned or '-' integers. That path reads such a line once, left to
+// right, without cutting it, and leaves every other line, valid or not, to the general
+// parser, which then decides and words any refusal. So the fast path never has to agree
+// with the general one on a message, only on the vertex it builds from a plain line.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "apps/pagerank/decimal_value.h"
+#include "apps/pagerank/vertex_line.h"
+#include "apps/pagerank/vertex_line_paths.h"
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number of leading decimal digits in the 8 bytes at p (first byte lowest), and their
+// value. A byte is a digit when, xor '0', it is at most 9; the first non-digit decides, so
+// a carry out of a non-digit byte into later ones changes nothing.
+inline int swar_digits(const char* p, uint64_t& value) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t t = word ^ 0x3030303030303030ull;
+    const uint64_t other = (t | (t + 0x0606060606060606ull)) & 0xf0f0f0f0f0f0f0f0ull;
+    const int n = other == 0 ? 8 : __builtin_ctzll(other) >> 3;
+    if (n == 0) return 0;
+    uint64_t v = t << (8 * (8 - n));  // the digits at the top, zeros below
+    v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
+    v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
+    v = ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+    value = v;
+    return n;
+}
+
+// At p: an optional '-' and 1 to 10 digits inside the 32-bit range, then sep, or the end
+// of the line when may_end. p moves past the separator, or onto the end. The byte at the
+// end is a NUL or a carriage return, so no scan runs past it; words of 8 bytes are read
+// only where they lie inside the line and its NUL (limit).
+bool plain_int(const char*& p, const char* end, const char* limit, char sep, bool may_end,
+               int& out) {
+    const bool negative = *p == '-';
+    const char* digits = p + negative;
+    const char* q = digits;
+    uint64_t v = 0;
+    if (limit - q >= 8) {
+        const int n = swar_digits(q, v);
+        q += n;
+        if (n == 8)  // longer numbers go on a digit at a time
+            while (is_digit(*q)) v = v * 10 + static_cast<uint64_t>(*q++ - '0');
+    } else {
+        while (is_digit(*q)) v = v * 10 + static_cast<uint64_t>(*q++ - '0');
+    }
+    if (q == digits || q - digits > 10 || v > 2147483647ull + negative) return false;
+    if (q == end) {
+        if (!may_end) return false;
+        p = q;
+    } else if (*q == sep) {
+        p = q + 1;
+    } else {
+        return false;
+    }
+    out = static_cast<int>(negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
+    return true;
+}
+
+// At p: a finite factor in the general parser's decimal grammar, then a space. Up to 15
+// plain digits are an exact integer as a double, which is what strtod reads them as.
+bool plain_factor(const char*& p, double& out) {
+    const char* start = p;
+    const char* digits = p + (*p == '+' || *p == '-');
+    const char* q = digits;
+    while (is_digit(*q)) q++;
+    if (start == digits && q != digits && q - digits <= 15 && *q == ' ') {
+        uint64_t v = 0;
+        for (const char* d = digits; d < q; d++) v = v * 10 + static_cast<uint64_t>(*d - '0');
+        out = static_cast<double>(v);
+    } else {
+        bool any = q != digits;
+        if (*q == '.')
+            for (q++; is_digit(*q); q++) any = true;
+        if (!any) return false;
+        if (*q == 'e' || *q == 'E') {
+            q++;
+            if (*q == '+' || *q == '-') q++;
+            if (!is_digit(*q)) return false;
+            while (is_digit(*q)) q++;
+        }
+        // A space cannot be the end's byte, so q lies inside the line.
+        if (*q != ' ' || !decimal_value(start, q, out) || !std::isfinite(out)) return false;
+    }
+    p = q + 1;
+    return true;
+}
+
+// Set bits of x. Without -mpopcnt the builtin is a library call, slower than this.
+inline int bit_count(uint64_t x) {
+#ifdef __POPCNT__
+    return __builtin_popcountll(x);
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// Bits i of 64 bytes at p: byte i is a space, byte i is a digit. Bytes from n on count as
+// neither; nothing at or beyond limit is read.
+struct ByteClasses {
+    uint64_t space, digit;
+};
+
+ByteClasses classify64(const char* p, size_t n, const char* limit) {
+    alignas(16) char copy[64];
+    if (limit - p < 64) {
+        std::memset(copy, 0, sizeof copy);
+        std::memcpy(copy, p, std::min<size_t>(n, 64));
+        p = copy;
+    }
+    ByteClasses c{0, 0};
+    for (int i = 0; i < 4; i++) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+        const auto bits = [](__m128i m) {
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m)));
+        };
+        c.space |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(' '))) << (16 * i);
+        c.digit |= bits(digit) << (16 * i);
+    }
+    const uint64_t valid = n >= 64 ? ~0ull : (1ull << n) - 1;
+    c.space &= valid;
+    c.digit &= valid;
+    return c;
+}
+
+// The value of the len (1 to 10) digits at p.
+uint64_t digits_value(const char* p, size_t len, const char* limit) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, limit - p >= 8 ? 8 : static_cast<size_t>(limit - p));
+    const size_t head = std::min<size_t>(len, 8);
+    uint64_t v = (word ^ 0x3030303030303030ull) << (8 * (8 - head));  // zeros below the digits
+    v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
+    v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
+    v = ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+    for (size_t i = 8; i < len; i++) v = v * 10 + static_cast<uint64_t>(p[i] - '0');
+    return v;
+}
+
+// The out-edges of [s, end), which starts with the space after factorN, when it holds
+// only digits and single spaces (a last one allowed): the separators are found 64 bytes at
+// a time, so the fields' values are read independently of each other instead of one long
+// chain of byte compares. False, with edges unspecified, for any other region.
+bool edges_by_classes(const char* s, const char* end, const char* limit, int num_workers,
+                      std::vector<triplet>& edges) {
+    const size_t n = static_cast<size_t>(end - s);
+    size_t spaces = 0;
+    uint64_t carried = 0;  // the previous block's last byte was a space
+    for (size_t o = 0; o < n; o += 64) {
+        const ByteClasses c = classify64(s + o, n - o, limit);
+        const uint64_t all = n - o >= 64 ? ~0ull : (1ull << (n - o)) - 1;
+        if ((c.space | c.digit) != all || (c.space & ((c.space << 1) | carried)) != 0) return false;
+        carried = c.space >> 63;
+        spaces += static_cast<size_t>(bit_count(c.space));
+    }
+    const size_t fields = spaces - (end[-1] == ' ');
+    if (fields % 3 != 0) return false;
+    edges.reserve(fields / 3);
+    size_t block = 0;
+    uint64_t pending = classify64(s, n, limit).space;
+    const auto next_space = [&]() -> size_t {
+        while (pending == 0) {
+            block += 64;
+            if (block >= n) return n;
+            pending = classify64(s + block, n - block, limit).space;
+        }
+        const size_t at = block + static_cast<size_t>(__builtin_ctzll(pending));
+        pending &= pending - 1;
+        return at;
+    };
+    int value[3];
+    int k = 0;
+    for (size_t at = next_space(); at < n;) {
+        const size_t next = next_space();
+        const size_t len = next - at - 1;
+        if (len == 0) break;  // the last space, at the end
+        if (len > 10) return false;
+        const uint64_t v = digits_value(s + at + 1, len, limit);
+        if (v > 2147483647ull) return false;
+        value[k++] = static_cast<int>(v);
+        if (k == 3) {
+            if (value[2] >= num_workers) return false;
+            edges.push_back({value[0], value[1], value[2]});
+            k = 0;
+        }
+        at = next;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parse_plain_vertex_line(const char* line, size_t len, int init_mode, int my_rank,
+                             int num_workers, PRVertex* v) {
+    const char* const limit = line + len + 1;  // the NUL behind the line is readable too
+    const char* end = line + len;
+    if (len > 0 && end[-1] == '\r') end--;  // as the general parser drops it
+    const char* p = line;
+    double factor_a, factor_b;
+    int factor_n;
+    if (!plain_int(p, end, limit, ' ', false, v->id) ||
+        !plain_int(p, end, limit, ' ', false, v->bid) ||
+        !plain_int(p, end, limit, '\t', false, v->wid) || v->wid != my_rank ||
+        !plain_factor(p, factor_a) || !plain_factor(p, factor_b) ||
+        !plain_int(p, end, limit, ' ', true, factor_n))
+        return false;
+    std::vector<triplet>& edges = v->value.edges;
+    if (p < end) {
+        // One space in front of every out-edge field (and perhaps one at the end): the
+        // general parser's count of fields, so the list gets the same capacity.
+        if (edges_by_classes(p - 1, end, limit, num_workers, edges)) {
+            v->value.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
+            return true;
+        }
+        std::vector<triplet>().swap(edges);
+        edges.reserve(static_cast<size_t>(std::count(p - 1, end, ' ')) / 3);
+        while (p < end) {
+            triplet e;
+            if (!plain_int(p, end, limit, ' ', false, e.vid) ||
+                !plain_int(p, end, limit, ' ', false, e.bid) ||
+                !plain_int(p, end, limit, ' ', true, e.wid) || e.wid < 0 || e.wid >= num_workers) {
+                std::vector<triplet>().swap(edges);
+                return false;
+            }
+            edges.push_back(e);
+        }
+    }
+    v->value.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
+    return true;
+}
+
+const char* parse_vertex_line(char* line, size_t len, int init_mode, int my_rank, int num_workers,
+                              PRVertex* v) {
+    if (parse_plain_vertex_line(line, len, init_mode, my_rank, num_workers, v)) return nullptr;
+    return parse_vertex_line_fully(line, len, init_mode, my_rank, num_workers, v);
+}
