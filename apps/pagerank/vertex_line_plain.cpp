@@ -128,9 +128,12 @@ ByteClasses classify64(const char* p, size_t n, const char* limit) {
 }
 
 // The value of the len (1 to 10) digits at p.
-uint64_t digits_value(const char* p, size_t len, const char* limit) {
+inline uint64_t digits_value(const char* p, size_t len, const char* limit) {
     uint64_t word = 0;
-    std::memcpy(&word, p, limit - p >= 8 ? 8 : static_cast<size_t>(limit - p));
+    if (limit - p >= 8)  // a plain load; a copy of a variable length would go through memory
+        std::memcpy(&word, p, 8);
+    else
+        std::memcpy(&word, p, static_cast<size_t>(limit - p));
     const size_t head = std::min<size_t>(len, 8);
     uint64_t v = (word ^ 0x3030303030303030ull) << (8 * (8 - head));  // zeros below the digits
     v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
