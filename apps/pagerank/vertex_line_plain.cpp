@@ -156,7 +156,7 @@ bool edges_by_classes(const char* s, const char* end, const char* limit, int num
     const size_t n = static_cast<size_t>(end - s);
     int value[3];
     int k = 0;
-    const auto field = [&](size_t from, size_t to) {
+    const auto field = [&](size_t from, size_t to) __attribute__((always_inline)) {
         const size_t len = to - from;  // >= 1: no two spaces follow each other
         if (len > 10) return false;
         const uint64_t v = digits_value(s + from, len, limit);
