@@ -25,7 +25,10 @@ struct OrderSensitive final : Combiner<double> {
     void combine(double& old, const double& new_msg) override { old = old * 3 + new_msg; }
 };
 struct OrderSensitiveInt final : Combiner<int> {
-    void combine(int& old, const int& new_msg) override { old = old * 3 + new_msg; }
+    // In unsigned arithmetic, so that long folds wrap instead of overflowing.
+    void combine(int& old, const int& new_msg) override {
+        old = static_cast<int>(static_cast<unsigned>(old) * 3u + static_cast<unsigned>(new_msg));
+    }
 };
 
 enum class Fold { kNone, kOrderSensitive, kSum };
