@@ -146,11 +146,12 @@ inline uint64_t digits_value(const char* p, size_t len, const char* limit) {
 // The out-edges of [s, end), which starts with the space after factorN, when it holds
 // only digits and single spaces (a last one allowed): the separators are found 64 bytes at
 // a time, so the fields' values are read independently of each other instead of one long
-// chain of byte compares. False, with edges unspecified, for any other region.
+// chain of byte compares. False, leaving edges as they were, for any other region.
 bool edges_by_classes(const char* s, const char* end, const char* limit, int num_workers,
                       std::vector<triplet>& edges) {
-    // The edges go to a list kept from line to line, then into the vertex's own list in one
-    // exact-size allocation, as the general parser's count-then-reserve gives it.
+    // The edges go to a list kept from line to line (a worker parses on one thread), then
+    // into the vertex's own list in one allocation of the exact size, the capacity that the
+    // general parser's count of fields gives it too.
     static std::vector<triplet> read;
     read.clear();
     const size_t n = static_cast<size_t>(end - s);
@@ -206,13 +207,13 @@ bool parse_plain_vertex_line(const char* line, size_t len, int init_mode, int my
         return false;
     std::vector<triplet>& edges = v->value.edges;
     if (p < end) {
-        // One space in front of every out-edge field (and perhaps one at the end): the
-        // general parser's count of fields, so the list gets the same capacity.
         if (edges_by_classes(p - 1, end, limit, num_workers, edges)) {
             v->value.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
             return true;
         }
-        std::vector<triplet>().swap(edges);
+        // Signs and the like: a field at a time. One space in front of every out-edge field
+        // (and perhaps one at the end) is the general parser's count of fields, so the list
+        // gets the same capacity.
         edges.reserve(static_cast<size_t>(std::count(p - 1, end, ' ')) / 3);
         while (p < end) {
             triplet e;
