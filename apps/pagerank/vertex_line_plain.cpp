@@ -134,6 +134,12 @@ inline uint64_t digits_value(const char* p, size_t len, const char* limit) {
         std::memcpy(&word, p, 8);
     else
         std::memcpy(&word, p, static_cast<size_t>(limit - p));
+    if (len <= 4) {  // block and worker ids: two multiplications instead of three
+        uint32_t t = (static_cast<uint32_t>(word) ^ 0x30303030u) << (8 * (4 - len));
+        t = ((t & 0x0f0f0f0fu) * 2561) >> 8;
+        t = ((t & 0x00ff00ffu) * 6553601) >> 16;
+        return t & 0xffffu;
+    }
     const size_t head = std::min<size_t>(len, 8);
     uint64_t v = (word ^ 0x3030303030303030ull) << (8 * (8 - head));  // zeros below the digits
     v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
