@@ -24,8 +24,11 @@ namespace {
 struct OrderSensitive final : Combiner<double> {
     void combine(double& old, const double& new_msg) override { old = old * 3 + new_msg; }
 };
+// Wraps in unsigned arithmetic: long folds overflow, and signed overflow is undefined.
 struct OrderSensitiveInt final : Combiner<int> {
-    void combine(int& old, const int& new_msg) override { old = old * 3 + new_msg; }
+    void combine(int& old, const int& new_msg) override {
+        old = static_cast<int>(static_cast<unsigned>(old) * 3u + static_cast<unsigned>(new_msg));
+    }
 };
 
 enum class Fold { kNone, kOrderSensitive, kSum };
