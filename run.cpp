@@ -3,8 +3,6 @@
 // input directory nor above it, since the master recreates it while others still load.
 // It takes no arguments, so any argument is a mistake (a --help, a path) and gets the
 // usage text before anything starts: a job would replace the output.
-#include <mpi.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +35,6 @@ int main(int argc, char** argv) {
     if (argc > 1) return usage(argv[0]);
     init_workers();
     quorix_app_pagerank2("/pagerank/input", "/pagerank/output");
-    MPI_Finalize();
+    worker_finalize();
     return 0;
 }

@@ -97,18 +97,6 @@ bool plain_factor(const char*& p, double& out) {
     return true;
 }
 
-// Set bits of x. Without -mpopcnt the builtin is a library call, slower than this.
-inline int bit_count(uint64_t x) {
-#ifdef __POPCNT__
-    return __builtin_popcountll(x);
-#else
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-#endif
-}
-
 // Bits i of 64 bytes at p: byte i is a space, byte i is a digit. Bytes from n on count as
 // neither; nothing at or beyond limit is read.
 struct ByteClasses {
@@ -158,48 +146,42 @@ uint64_t digits_value(const char* p, size_t len, const char* limit) {
 // chain of byte compares. False, with edges unspecified, for any other region.
 bool edges_by_classes(const char* s, const char* end, const char* limit, int num_workers,
                       std::vector<triplet>& edges) {
+    // The edges go to a list kept from line to line, then into the vertex's own list in one
+    // exact-size allocation, as the general parser's count-then-reserve gives it.
+    static std::vector<triplet> read;
+    read.clear();
     const size_t n = static_cast<size_t>(end - s);
-    size_t spaces = 0;
+    int value[3];
+    int k = 0;
+    const auto field = [&](size_t from, size_t to) {
+        const size_t len = to - from;  // >= 1: no two spaces follow each other
+        if (len > 10) return false;
+        const uint64_t v = digits_value(s + from, len, limit);
+        if (v > 2147483647ull) return false;
+        value[k++] = static_cast<int>(v);
+        if (k == 3) {
+            if (value[2] >= num_workers) return false;
+            read.push_back({value[0], value[1], value[2]});
+            k = 0;
+        }
+        return true;
+    };
+    size_t at = 0;         // the space in front of the field being read
     uint64_t carried = 0;  // the previous block's last byte was a space
     for (size_t o = 0; o < n; o += 64) {
         const ByteClasses c = classify64(s + o, n - o, limit);
         const uint64_t all = n - o >= 64 ? ~0ull : (1ull << (n - o)) - 1;
         if ((c.space | c.digit) != all || (c.space & ((c.space << 1) | carried)) != 0) return false;
         carried = c.space >> 63;
-        spaces += static_cast<size_t>(bit_count(c.space));
-    }
-    const size_t fields = spaces - (end[-1] == ' ');
-    if (fields % 3 != 0) return false;
-    edges.reserve(fields / 3);
-    size_t block = 0;
-    uint64_t pending = classify64(s, n, limit).space;
-    const auto next_space = [&]() -> size_t {
-        while (pending == 0) {
-            block += 64;
-            if (block >= n) return n;
-            pending = classify64(s + block, n - block, limit).space;
+        for (uint64_t sp = o == 0 ? c.space & (c.space - 1) : c.space; sp != 0; sp &= sp - 1) {
+            const size_t next = o + static_cast<size_t>(__builtin_ctzll(sp));
+            if (!field(at + 1, next)) return false;
+            at = next;
         }
-        const size_t at = block + static_cast<size_t>(__builtin_ctzll(pending));
-        pending &= pending - 1;
-        return at;
-    };
-    int value[3];
-    int k = 0;
-    for (size_t at = next_space(); at < n;) {
-        const size_t next = next_space();
-        const size_t len = next - at - 1;
-        if (len == 0) break;  // the last space, at the end
-        if (len > 10) return false;
-        const uint64_t v = digits_value(s + at + 1, len, limit);
-        if (v > 2147483647ull) return false;
-        value[k++] = static_cast<int>(v);
-        if (k == 3) {
-            if (value[2] >= num_workers) return false;
-            edges.push_back({value[0], value[1], value[2]});
-            k = 0;
-        }
-        at = next;
     }
+    if (at + 1 < n && !field(at + 1, n)) return false;  // else the line ends in a space
+    if (k != 0) return false;
+    edges.assign(read.begin(), read.end());
     return true;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the PageRank job on 4 test hosts N times in a row (default 20) and counts the runs
-# that did not end: over UCX's TCP transport MPI_Finalize can hang when some pair of ranks
-# never exchanged a message, which a single run rarely shows. A run that printed its dump
-# time and then timed out hung in finalising.
+# that did not end: over UCX's TCP transport MPICH's MPI_Finalize hangs now and then, more
+# often the busier the machine (runtime/workers.cpp), which a single run rarely shows. A
+# run that printed its dump time and then timed out hung in finalising. Run by hand; CTest
+# runs single jobs.
 # Use: tests/multihost/repeat_job.sh [N] [RUN] [MAKE_INPUT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
