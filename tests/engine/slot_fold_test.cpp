@@ -169,8 +169,8 @@ TEST_P(FoldCases, BlockMessagesPlainSum) {
     run_case<MessageKind::Block, int>(GetParam(), Fold::kSum);
 }
 
-// The ranges pick the plan's three ways of numbering a destination's targets: an offset
-// per id of a narrow range, a ranked bitmap for a wider one, a sort for sparse ids.
+// The ranges pick the plan's two ways of numbering a destination's targets: a ranked
+// bitmap over their id range (a narrow range and a wide one), a sort for sparse ids.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FoldCases,
     testing::Values(FoldCase{"one_worker_narrow", 1, 0, 3000, 20000, 0.0},
