@@ -128,9 +128,12 @@ ByteClasses classify64(const char* p, size_t n, const char* limit) {
 }
 
 // The value of the len (1 to 10) digits at p.
-uint64_t digits_value(const char* p, size_t len, const char* limit) {
+inline uint64_t digits_value(const char* p, size_t len, const char* limit) {
     uint64_t word = 0;
-    std::memcpy(&word, p, limit - p >= 8 ? 8 : static_cast<size_t>(limit - p));
+    if (limit - p >= 8)  // a plain load; a copy of a variable length would go through memory
+        std::memcpy(&word, p, 8);
+    else
+        std::memcpy(&word, p, static_cast<size_t>(limit - p));
     const size_t head = std::min<size_t>(len, 8);
     uint64_t v = (word ^ 0x3030303030303030ull) << (8 * (8 - head));  // zeros below the digits
     v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
@@ -143,17 +146,18 @@ uint64_t digits_value(const char* p, size_t len, const char* limit) {
 // The out-edges of [s, end), which starts with the space after factorN, when it holds
 // only digits and single spaces (a last one allowed): the separators are found 64 bytes at
 // a time, so the fields' values are read independently of each other instead of one long
-// chain of byte compares. False, with edges unspecified, for any other region.
+// chain of byte compares. False, leaving edges as they were, for any other region.
 bool edges_by_classes(const char* s, const char* end, const char* limit, int num_workers,
                       std::vector<triplet>& edges) {
-    // The edges go to a list kept from line to line, then into the vertex's own list in one
-    // exact-size allocation, as the general parser's count-then-reserve gives it.
+    // The edges go to a list kept from line to line (a worker parses on one thread), then
+    // into the vertex's own list in one allocation of the exact size, the capacity that the
+    // general parser's count of fields gives it too.
     static std::vector<triplet> read;
     read.clear();
     const size_t n = static_cast<size_t>(end - s);
     int value[3];
     int k = 0;
-    const auto field = [&](size_t from, size_t to) {
+    const auto field = [&](size_t from, size_t to) __attribute__((always_inline)) {
         const size_t len = to - from;  // >= 1: no two spaces follow each other
         if (len > 10) return false;
         const uint64_t v = digits_value(s + from, len, limit);
@@ -203,13 +207,13 @@ bool parse_plain_vertex_line(const char* line, size_t len, int init_mode, int my
         return false;
     std::vector<triplet>& edges = v->value.edges;
     if (p < end) {
-        // One space in front of every out-edge field (and perhaps one at the end): the
-        // general parser's count of fields, so the list gets the same capacity.
         if (edges_by_classes(p - 1, end, limit, num_workers, edges)) {
             v->value.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
             return true;
         }
-        std::vector<triplet>().swap(edges);
+        // Signs and the like: a field at a time. One space in front of every out-edge field
+        // (and perhaps one at the end) is the general parser's count of fields, so the list
+        // gets the same capacity.
         edges.reserve(static_cast<size_t>(std::count(p - 1, end, ' ')) / 3);
         while (p < end) {
             triplet e;
