@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     for (bool settled = n == 0; !settled;) {
         const auto start = std::chrono::steady_clock::now();
+        // A vertex without out-edges gets inf here, which no in-list reads.
         for (size_t v = 0; v < n; v++) contrib[v] = pr[v] / g.out_degree[v];
         double largest = 0.0;
         for (size_t v = 0; v < n; v++) {

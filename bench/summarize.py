@@ -169,6 +169,13 @@ def targets(per, jobs, bases):
                      spread(v, "{:.2f}"), statistics.median(v) <= 1.5))
     if ("rmat23", 8) in jobs:
         rows.append(("scale 23, K = 8", "runs to the end", "ran to the end", True))
+        run = next(iter(jobs[("rmat23", 8)].values()))
+        edges = next(iter(bases["rmat23"].values()))["edges"]
+        budget = (24 * edges + 150 * run["vertices"] + 32 * MIB * 8) / 1e6
+        v = [x["mem"] for x in per[("rmat23", 8)].values()]
+        rows.append(("peak memory MB, all workers, scale 23, K = 8 (the budget formula "
+                     "applied beyond its graph)", f"at most {budget:.0f}", spread(v, "{:.0f}"),
+                     statistics.median(v) <= budget))
     if not rows:
         return []
     out = ["", "### Targets (R-MAT scale 20 unless stated)", "",

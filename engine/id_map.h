@@ -60,6 +60,7 @@ public:
 
     // find(id) for a run of lookups that start with cursor 0 and mostly ascend: an id
     // below the one before it is looked up in the table instead, leaving the cursor.
+    // Inline for the usual step of a few entries; the rest is out of line.
     int find_ascending(int id, size_t& cursor) const {
         if (dense_ || sorted_.empty()) return find(id);
         const KeyPos* s = sorted_.data();
@@ -68,19 +69,8 @@ public:
         if (j > 0 && s[j - 1].key >= id) return find(id);
         // Combined lists name most of a worker's ids, so the next id is usually a step or
         // two ahead; past a few steps, gallop, then bisect.
-        for (int k = 0; k < 4 && j < n && s[j].key < id; k++) j++;
-        if (j < n && s[j].key < id) {
-            size_t lo = j, step = 1;
-            while (lo + step < n && s[lo + step].key < id) {
-                lo += step;
-                step <<= 1;
-            }
-            const size_t hi = std::min(lo + step, n);
-            j = static_cast<size_t>(
-                std::lower_bound(s + lo + 1, s + hi, id,
-                                 [](const KeyPos& e, int k) { return e.key < k; }) -
-                s);
-        }
+        for (int k = 0; j < n && s[j].key < id; k++, j++)
+            if (k == 4) return gallop(id, j, cursor);
         cursor = j;
         return j < n && s[j].key == id ? s[j].pos : -1;
     }
@@ -106,6 +96,23 @@ private:
     size_t mask_ = 0;
     size_t count_ = 0;
     size_t reserved_ = 0;
+
+    // find_ascending past a long gap, from entry j (whose id is below id) on.
+    __attribute__((noinline)) int gallop(int id, size_t j, size_t& cursor) const {
+        const KeyPos* s = sorted_.data();
+        const size_t n = sorted_.size();
+        size_t lo = j, step = 1;
+        while (lo + step < n && s[lo + step].key < id) {
+            lo += step;
+            step <<= 1;
+        }
+        const size_t hi = std::min(lo + step, n);
+        j = static_cast<size_t>(std::lower_bound(s + lo + 1, s + hi, id,
+                                                 [](const KeyPos& e, int k) { return e.key < k; }) -
+                                s);
+        cursor = j;
+        return j < n && s[j].key == id ? s[j].pos : -1;
+    }
 
     static size_t capacity_for(size_t n) {
         size_t want = 16;

@@ -5,12 +5,14 @@
 // for bit. The plain sum (the common combiner) has a loop of its own with no test and no
 // call between one slot's update and the next: its slots start at the sum's neutral value
 // (-0.0 for floating point, since -0.0 + x is exactly x for every x, +0.0 and -0.0
-// included), and whether a slot was posted to is recorded by a store that nothing reads
-// until the slots are emitted.
+// included). For floating point that loop stores nothing else: a sum that started at
+// -0.0 is still -0.0 (bit for bit) only if every term was -0.0, so a slot whose value
+// moved was posted to, and only a -0.0 message needs the slot's "posted" flag stored.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -23,6 +25,9 @@ class SlotFold {
 public:
     typedef msgpair<KeyT, MessageT> Entry;
     static constexpr bool kSummable = std::is_arithmetic<MessageT>::value;
+    // float and double: no padding bits, so a slot's bytes say whether it moved.
+    static constexpr bool kValueShowsPosts =
+        std::is_same<MessageT, double>::value || std::is_same<MessageT, float>::value;
 
     TargetPlan plan;
 
@@ -51,11 +56,18 @@ public:
     // msg into each of the n slots, in order: the plain sum.
     void add_to_all(const int* slots, size_t n, const MessageT& msg) {
         MessageT* value = value_.data();
-        unsigned char* taken = taken_.data();
-        for (size_t i = 0; i < n; i++) {
-            const int g = slots[i];
-            value[g] = value[g] + msg;
-            taken[g] = 1;
+        if (!moves_neutral(msg)) {
+            unsigned char* taken = taken_.data();
+            for (size_t i = 0; i < n; i++) {
+                const int g = slots[i];
+                value[g] = value[g] + msg;
+                taken[g] = 1;
+            }
+        } else {
+            for (size_t i = 0; i < n; i++) {
+                const int g = slots[i];
+                value[g] = value[g] + msg;
+            }
         }
         pending_ += static_cast<long long>(n);
     }
@@ -88,7 +100,7 @@ public:
         out.resize(at + (e - b));
         Entry* o = out.data() + at;
         for (size_t g = b; g < e; g++) {
-            if (!taken_[g]) continue;
+            if (!taken_[g] && !is_moved(value_[g])) continue;
             *o++ = Entry(plan.ids[g], value_[g]);
             value_[g] = zero;
             taken_[g] = 0;
@@ -102,6 +114,25 @@ private:
     std::vector<MessageT> value_;       // slot g: the fold so far for plan.ids[g]
     std::vector<unsigned char> taken_;  // whether slot g was posted to since the last emission
     long long pending_ = 0;
+
+    // Whether adding msg to a slot always leaves it unlike the neutral value, so that the
+    // value alone shows the slot was posted to: float or double, msg not -0.0.
+    static bool moves_neutral(const MessageT& msg) {
+        if constexpr (kValueShowsPosts)
+            return !is_neutral_bits(msg);
+        else
+            return false;
+    }
+    static bool is_moved(const MessageT& v) {
+        if constexpr (kValueShowsPosts)
+            return !is_neutral_bits(v);
+        else
+            return false;
+    }
+    static bool is_neutral_bits(const MessageT& v) {
+        const MessageT zero = neutral();
+        return std::memcmp(&v, &zero, sizeof(MessageT)) == 0;
+    }
 
     static MessageT neutral() {
         if constexpr (std::is_floating_point<MessageT>::value)

@@ -26,10 +26,17 @@ struct Dest {
     size_t count = 0;
     bool dense = false;
     std::vector<uint64_t> bits;   // dense: bit (id - lo) set for each target
-    std::vector<uint32_t> rank;   // dense, wide: set bits in the words before word i
-    std::vector<int> index;       // dense, narrow: slot offset of id lo + i
+    std::vector<uint32_t> rank;   // dense: set bits in the words before word i
     std::vector<int> sorted_ids;  // sparse: the distinct ids, ascending
 };
+
+// Set bits of w, inline: without -mpopcnt the builtin is a library call per edge.
+inline int bit_count(uint64_t w) {
+    w = w - ((w >> 1) & 0x5555555555555555ull);
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((w * 0x0101010101010101ull) >> 56);
+}
 
 }  // namespace target_plan_detail
 
@@ -39,6 +46,7 @@ struct Dest {
 template <class ForEach>
 void build_target_plan(int num_workers, ForEach for_each, TargetPlan& plan,
                        std::vector<int>& handles) {
+    using target_plan_detail::bit_count;
     using target_plan_detail::Dest;
     std::vector<Dest> dest(static_cast<size_t>(num_workers));
     auto valid = [num_workers](int wid) {
@@ -81,26 +89,16 @@ void build_target_plan(int num_workers, ForEach for_each, TargetPlan& plan,
         Dest& d = dest[w];
         plan.dest_begin[w] = plan.ids.size();
         if (d.dense) {
-            // An offset per id of the range is one load per edge below, where ranking in
-            // the bitmap takes a population count (a library call without -mpopcnt); it
-            // is kept for ranges up to a few times the number of targets.
-            const uint64_t span = static_cast<uint64_t>(d.hi - d.lo) + 1;
-            const bool narrow = span <= 8 * static_cast<uint64_t>(d.count) + (1u << 20);
-            if (narrow)
-                d.index.resize(span);
-            else
-                d.rank.resize(d.bits.size());
+            d.rank.resize(d.bits.size());
             uint32_t seen = 0;
             for (size_t i = 0; i < d.bits.size(); i++) {
-                if (!narrow) d.rank[i] = seen;
+                d.rank[i] = seen;
                 for (uint64_t word = d.bits[i]; word != 0; word &= word - 1) {
                     const uint64_t off = i * 64 + static_cast<uint64_t>(__builtin_ctzll(word));
-                    if (narrow) d.index[off] = static_cast<int>(seen);
-                    seen++;
                     plan.ids.push_back(static_cast<int>(d.lo + static_cast<int64_t>(off)));
+                    seen++;
                 }
             }
-            if (narrow) d.bits = std::vector<uint64_t>();
         } else {
             std::sort(d.sorted_ids.begin(), d.sorted_ids.end());
             d.sorted_ids.erase(std::unique(d.sorted_ids.begin(), d.sorted_ids.end()),
@@ -121,12 +119,10 @@ void build_target_plan(int num_workers, ForEach for_each, TargetPlan& plan,
         }
         const Dest& d = dest[wid];
         size_t r;
-        if (!d.index.empty()) {
-            r = static_cast<size_t>(d.index[static_cast<uint64_t>(id - d.lo)]);
-        } else if (d.dense) {
+        if (d.dense) {
             const uint64_t off = static_cast<uint64_t>(id - d.lo);
             const uint64_t below = d.bits[off >> 6] & ((uint64_t{1} << (off & 63)) - 1);
-            r = d.rank[off >> 6] + static_cast<size_t>(__builtin_popcountll(below));
+            r = d.rank[off >> 6] + static_cast<size_t>(bit_count(below));
         } else {
             r = static_cast<size_t>(std::lower_bound(d.sorted_ids.begin(), d.sorted_ids.end(), id) -
                                     d.sorted_ids.begin());

@@ -36,10 +36,6 @@ BufferedWriter::~BufferedWriter() {
 
 void BufferedWriter::append(const char* text) { append(text, static_cast<int>(std::strlen(text))); }
 
-void BufferedWriter::append(const char* bytes, int len) {
-    pending.insert(pending.end(), bytes, bytes + len);
-}
-
 void BufferedWriter::spillIfFull() {
     if (pending.size() <= static_cast<size_t>(PART_SIZE_LIMIT - 1)) return;
     if (hdfsWrite(fs, file, pending.data(), static_cast<tSize>(pending.size())) == -1)

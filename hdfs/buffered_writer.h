@@ -26,8 +26,9 @@ public:
     BufferedWriter& operator=(const BufferedWriter&) = delete;
 
     void append(const char* text);
-    // Same, for callers that already know the length.
-    void append(const char* bytes, int len);
+    // Same, for callers that already know the length; inline, since the dump calls it
+    // once per output line.
+    void append(const char* bytes, int len) { pending.insert(pending.end(), bytes, bytes + len); }
     void spillIfFull();
     void nextHdl();
 };

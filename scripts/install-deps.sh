@@ -6,9 +6,12 @@ set -euo pipefail
 # python3-networkx and python3-scipy (its pagerank needs scipy): the ranking is checked
 # against networkx's pagerank; that test is skipped, visibly, where they are missing.
 # clang-14 and its runtime libraries build the libFuzzer tree. iproute2 makes the
-# network-namespace hosts of the multi-host tests.
+# network-namespace hosts of the multi-host tests. time and python3 run the benchmark's
+# smoke test (bench/run.sh --quick: each rank's peak memory, the table);
+# libbenchmark-dev builds the micro-benchmarks.
 packages=(cmake g++ make mpich libmpich-dev googletest libgtest-dev libgmock-dev
-    python3-networkx python3-scipy clang-14 libclang-rt-14-dev iproute2 iputils-ping)
+    python3-networkx python3-scipy clang-14 libclang-rt-14-dev iproute2 iputils-ping
+    time python3 libbenchmark-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -101,7 +101,9 @@ bool read_edges(const std::string& path, RawEdges* edges, std::string* error, Pr
         edges->dst.reserve(most);
     }
     // The base name keeps the line short: a line that wraps cannot be redrawn in place.
-    if (progress != nullptr) progress->begin(name.substr(name.rfind('/') + 1), "edges", file_bytes);
+    if (progress != nullptr) {
+        progress->begin("reading " + name.substr(name.rfind('/') + 1), "edges", file_bytes);
+    }
     const size_t first_edge = edges->src.size();
     LineSource lines(file, chunk_bytes);
     const char* begin;
@@ -127,7 +129,13 @@ bool read_edges(const std::string& path, RawEdges* edges, std::string* error, Pr
         edges->src.push_back(src);
         edges->dst.push_back(dst);
     }
-    if (progress != nullptr) progress->end(edges->src.size() - first_edge, lines.bytes_consumed());
+    if (progress != nullptr) {
+        if (ok) {
+            progress->end(edges->src.size() - first_edge, lines.bytes_consumed());
+        } else {
+            progress->stop();
+        }
+    }
     if (ok && lines.read_error() != 0) {
         *error = name + ": read error: " + std::strerror(lines.read_error());
         ok = false;

@@ -54,7 +54,8 @@ const char kUsage[] =
     "  -h, --help       show this text\n"
     "\n"
     "Duplicate edges and self-loops are kept. Files part_<n> with n >= K in DIR are removed.\n"
-    "On a terminal, reading an edge list that takes more than a second shows its progress.\n";
+    "On a terminal, reading, generating or writing that takes more than a second shows its\n"
+    "progress.\n";
 
 constexpr int64_t kMaxId = 2147483647;
 
@@ -216,11 +217,11 @@ int main(int argc, char** argv) {
     }
     if (!bad.empty()) return usage_error(bad);
 
+    tools::Progress progress(stderr);
     tools::Graph g;
     if (o.source == Source::kEdges) {
         tools::RawEdges raw;
         std::string error;
-        tools::Progress progress(stderr);
         if (!tools::read_edge_list(o.edges_path, &raw, &error, &progress)) return fail(error);
         g = tools::index_vertices(std::move(raw));
         if (g.ids.size() > static_cast<size_t>(kMaxId)) {
@@ -229,8 +230,8 @@ int main(int argc, char** argv) {
     } else {
         const auto n = static_cast<int32_t>(o.n);
         const auto m = static_cast<uint64_t>(o.m);
-        g = o.source == Source::kRmat ? tools::generate_rmat(n, m, o.seed)
-                                      : tools::generate_uniform(n, m, o.seed);
+        g = o.source == Source::kRmat ? tools::generate_rmat(n, m, o.seed, &progress)
+                                      : tools::generate_uniform(n, m, o.seed, &progress);
     }
     if (o.permute) tools::permute_vertices(&g, o.seed);
     const double build_seconds = seconds_since(start);
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
     const tools::Csr csr = tools::build_csr(g);
     const tools::Placement placement = tools::place_vertices(
         g.ids, static_cast<int32_t>(o.workers), static_cast<int32_t>(o.block_size), o.scheme);
-    const tools::WriteResult written = tools::write_part_files(o.out, g, csr, placement);
+    const tools::WriteResult written = tools::write_part_files(o.out, g, csr, placement, &progress);
     if (!written.ok) return fail(written.error);
 
     const double total_seconds = seconds_since(start);

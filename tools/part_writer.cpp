@@ -92,7 +92,7 @@ TripleText format_triples(const Graph& g, const Placement& p) {
 
 // Writes worker w's lines to path; false with *error on failure.
 bool write_one(const std::string& path, int32_t w, const Csr& csr, const Placement& p,
-               const TripleText& triples, FileOut* out, std::string* error) {
+               const TripleText& triples, FileOut* out, Progress* progress, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         *error = "cannot create '" + path + "': " + std::strerror(errno);
@@ -100,6 +100,7 @@ bool write_one(const std::string& path, int32_t w, const Csr& csr, const Placeme
     }
     out->start(file);
     for (uint64_t i = p.file_begin[w]; i < p.file_begin[w + 1]; ++i) {
+        if ((i & 0xffff) == 0 && i != 0 && progress != nullptr) progress->update(i, i);
         const uint32_t v = p.order[i];
         char* o = out->reserve();
         std::memcpy(o, triples.at(v), kCopy);
@@ -148,7 +149,7 @@ int remove_stale(const std::string& dir, int32_t workers) {
 }  // namespace
 
 WriteResult write_part_files(const std::string& dir, const Graph& g, const Csr& csr,
-                             const Placement& p) {
+                             const Placement& p, Progress* progress) {
     WriteResult result;
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -160,14 +161,18 @@ WriteResult write_part_files(const std::string& dir, const Graph& g, const Csr& 
     std::vector<std::string> written;
     FileOut out;
     const TripleText triples = format_triples(g, p);
+    const uint64_t vertices = g.ids.size();
+    if (progress != nullptr) progress->begin("writing part files", "vertices", vertices);
     for (int32_t w = 0; w < p.workers; ++w) {
         const std::string tmp = dir + "/.part_" + std::to_string(w) + tmp_suffix;
         written.push_back(tmp);
-        if (!write_one(tmp, w, csr, p, triples, &out, &result.error)) {
+        if (!write_one(tmp, w, csr, p, triples, &out, progress, &result.error)) {
+            if (progress != nullptr) progress->stop();
             for (const std::string& t : written) std::remove(t.c_str());
             return result;
         }
     }
+    if (progress != nullptr) progress->end(vertices, vertices);
     for (int32_t w = 0; w < p.workers; ++w) {
         const std::string final_path = dir + "/part_" + std::to_string(w);
         if (std::rename(written[w].c_str(), final_path.c_str()) != 0) {

@@ -7,6 +7,7 @@
 
 #include "tools/graph.h"
 #include "tools/placement.h"
+#include "tools/progress.h"
 
 namespace tools {
 
@@ -18,7 +19,8 @@ struct WriteResult {
 
 // Writes dir/part_0 .. dir/part_{K-1} (dir is created with its parents), one line per
 // vertex: "id bid wid\t1 1 1" and then " vid bid wid" for each out-edge in input order.
+// Reports the vertices written so far to progress when it is given.
 WriteResult write_part_files(const std::string& dir, const Graph& g, const Csr& csr,
-                             const Placement& p);
+                             const Placement& p, Progress* progress = nullptr);
 
 }  // namespace tools

@@ -31,26 +31,34 @@ Progress::Progress(std::FILE* stream) : stream_(stream), terminal_(isatty(fileno
     }
 }
 
-void Progress::begin(const std::string& what, const char* unit, uint64_t total_bytes) {
+void Progress::begin(const std::string& what, const char* unit, uint64_t total) {
     active_ = terminal_;
     shown_ = false;
     what_ = what;
     unit_ = unit;
-    total_bytes_ = total_bytes;
+    total_ = total;
     start_ = std::chrono::steady_clock::now();
     last_draw_ = 0.0;
 }
 
-void Progress::end(uint64_t count, uint64_t bytes) {
+void Progress::end(uint64_t count, uint64_t done) {
     if (active_ && shown_) {
-        draw(count, bytes, true);
+        draw(count, done, true);
         std::fputc('\n', stream_);
         std::fflush(stream_);
     }
     active_ = false;
 }
 
-void Progress::draw(uint64_t count, uint64_t bytes, bool last) {
+void Progress::stop() {
+    if (active_ && shown_) {
+        std::fputc('\n', stream_);
+        std::fflush(stream_);
+    }
+    active_ = false;
+}
+
+void Progress::draw(uint64_t count, uint64_t done, bool last) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     if (!last) {
@@ -60,10 +68,10 @@ void Progress::draw(uint64_t count, uint64_t bytes, bool last) {
     last_draw_ = elapsed;
     shown_ = true;
     const double rate = elapsed > 0 ? static_cast<double>(count) / elapsed : 0.0;
-    std::fprintf(stream_, "\rmake-input: reading %s: %s %s, %.2f M %s/s", what_.c_str(),
+    std::fprintf(stream_, "\rmake-input: %s: %s %s, %.2f M %s/s", what_.c_str(),
                  grouped(count).c_str(), unit_, rate / 1e6, unit_);
-    if (total_bytes_ > 0) {
-        const double share = static_cast<double>(bytes) / static_cast<double>(total_bytes_);
+    if (total_ > 0) {
+        const double share = static_cast<double>(done) / static_cast<double>(total_);
         std::fprintf(stream_, ", %d%%", static_cast<int>(100.0 * (share < 1.0 ? share : 1.0)));
     }
     std::fputs("\033[K", stream_);

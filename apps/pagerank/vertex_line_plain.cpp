@@ -97,18 +97,6 @@ bool plain_factor(const char*& p, double& out) {
     return true;
 }
 
-// Set bits of x. Without -mpopcnt the builtin is a library call, slower than this.
-inline int bit_count(uint64_t x) {
-#ifdef __POPCNT__
-    return __builtin_popcountll(x);
-#else
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-#endif
-}
-
 // Bits i of 64 bytes at p: byte i is a space, byte i is a digit. Bytes from n on count as
 // neither; nothing at or beyond limit is read.
 struct ByteClasses {
@@ -140,9 +128,18 @@ ByteClasses classify64(const char* p, size_t n, const char* limit) {
 }
 
 // The value of the len (1 to 10) digits at p.
-uint64_t digits_value(const char* p, size_t len, const char* limit) {
+inline uint64_t digits_value(const char* p, size_t len, const char* limit) {
     uint64_t word = 0;
-    std::memcpy(&word, p, limit - p >= 8 ? 8 : static_cast<size_t>(limit - p));
+    if (limit - p >= 8)  // a plain load; a copy of a variable length would go through memory
+        std::memcpy(&word, p, 8);
+    else
+        std::memcpy(&word, p, static_cast<size_t>(limit - p));
+    if (len <= 4) {  // block and worker ids: two multiplications instead of three
+        uint32_t t = (static_cast<uint32_t>(word) ^ 0x30303030u) << (8 * (4 - len));
+        t = ((t & 0x0f0f0f0fu) * 2561) >> 8;
+        t = ((t & 0x00ff00ffu) * 6553601) >> 16;
+        return t & 0xffffu;
+    }
     const size_t head = std::min<size_t>(len, 8);
     uint64_t v = (word ^ 0x3030303030303030ull) << (8 * (8 - head));  // zeros below the digits
     v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
@@ -155,51 +152,46 @@ uint64_t digits_value(const char* p, size_t len, const char* limit) {
 // The out-edges of [s, end), which starts with the space after factorN, when it holds
 // only digits and single spaces (a last one allowed): the separators are found 64 bytes at
 // a time, so the fields' values are read independently of each other instead of one long
-// chain of byte compares. False, with edges unspecified, for any other region.
+// chain of byte compares. False, leaving edges as they were, for any other region.
 bool edges_by_classes(const char* s, const char* end, const char* limit, int num_workers,
                       std::vector<triplet>& edges) {
+    // The edges go to a list kept from line to line (a worker parses on one thread), then
+    // into the vertex's own list in one allocation of the exact size, the capacity that the
+    // general parser's count of fields gives it too.
+    static std::vector<triplet> read;
+    read.clear();
     const size_t n = static_cast<size_t>(end - s);
-    size_t spaces = 0;
+    int value[3];
+    int k = 0;
+    const auto field = [&](size_t from, size_t to) __attribute__((always_inline)) {
+        const size_t len = to - from;  // >= 1: no two spaces follow each other
+        if (len > 10) return false;
+        const uint64_t v = digits_value(s + from, len, limit);
+        if (v > 2147483647ull) return false;
+        value[k++] = static_cast<int>(v);
+        if (k == 3) {
+            if (value[2] >= num_workers) return false;
+            read.push_back({value[0], value[1], value[2]});
+            k = 0;
+        }
+        return true;
+    };
+    size_t at = 0;         // the space in front of the field being read
     uint64_t carried = 0;  // the previous block's last byte was a space
     for (size_t o = 0; o < n; o += 64) {
         const ByteClasses c = classify64(s + o, n - o, limit);
         const uint64_t all = n - o >= 64 ? ~0ull : (1ull << (n - o)) - 1;
         if ((c.space | c.digit) != all || (c.space & ((c.space << 1) | carried)) != 0) return false;
         carried = c.space >> 63;
-        spaces += static_cast<size_t>(bit_count(c.space));
-    }
-    const size_t fields = spaces - (end[-1] == ' ');
-    if (fields % 3 != 0) return false;
-    edges.reserve(fields / 3);
-    size_t block = 0;
-    uint64_t pending = classify64(s, n, limit).space;
-    const auto next_space = [&]() -> size_t {
-        while (pending == 0) {
-            block += 64;
-            if (block >= n) return n;
-            pending = classify64(s + block, n - block, limit).space;
+        for (uint64_t sp = o == 0 ? c.space & (c.space - 1) : c.space; sp != 0; sp &= sp - 1) {
+            const size_t next = o + static_cast<size_t>(__builtin_ctzll(sp));
+            if (!field(at + 1, next)) return false;
+            at = next;
         }
-        const size_t at = block + static_cast<size_t>(__builtin_ctzll(pending));
-        pending &= pending - 1;
-        return at;
-    };
-    int value[3];
-    int k = 0;
-    for (size_t at = next_space(); at < n;) {
-        const size_t next = next_space();
-        const size_t len = next - at - 1;
-        if (len == 0) break;  // the last space, at the end
-        if (len > 10) return false;
-        const uint64_t v = digits_value(s + at + 1, len, limit);
-        if (v > 2147483647ull) return false;
-        value[k++] = static_cast<int>(v);
-        if (k == 3) {
-            if (value[2] >= num_workers) return false;
-            edges.push_back({value[0], value[1], value[2]});
-            k = 0;
-        }
-        at = next;
     }
+    if (at + 1 < n && !field(at + 1, n)) return false;  // else the line ends in a space
+    if (k != 0) return false;
+    edges.assign(read.begin(), read.end());
     return true;
 }
 
@@ -221,13 +213,13 @@ bool parse_plain_vertex_line(const char* line, size_t len, int init_mode, int my
         return false;
     std::vector<triplet>& edges = v->value.edges;
     if (p < end) {
-        // One space in front of every out-edge field (and perhaps one at the end): the
-        // general parser's count of fields, so the list gets the same capacity.
         if (edges_by_classes(p - 1, end, limit, num_workers, edges)) {
             v->value.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
             return true;
         }
-        std::vector<triplet>().swap(edges);
+        // Signs and the like: a field at a time. One space in front of every out-edge field
+        // (and perhaps one at the end) is the general parser's count of fields, so the list
+        // gets the same capacity.
         edges.reserve(static_cast<size_t>(std::count(p - 1, end, ' ')) / 3);
         while (p < end) {
             triplet e;

@@ -360,8 +360,10 @@ TEST(NewNamespace, IsAnnouncedBeforeTheJobRefusesTheMissingInput) {
                                       "HDFS_LOCAL_ROOT)\n";
         const size_t at = run.err.find(announced);
         if (workers == 1) {
-            // The master alone: it makes the directory, then its check refuses.
-            EXPECT_EQ(run.err, announced + "Input path \"/pagerank/input\" does not exist!\n");
+            // The master alone: it makes the directory, then its check refuses. (A sanitizer
+            // build may add its report of what MPI left allocated.)
+            const std::string said = announced + "Input path \"/pagerank/input\" does not exist!\n";
+            EXPECT_EQ(run.err.substr(0, said.size()), said) << run.err;
         } else {
             // The first failing worker may take the others down before they speak, so only
             // "never twice" holds for sure.

@@ -25,7 +25,10 @@ struct OrderSensitive final : Combiner<double> {
     void combine(double& old, const double& new_msg) override { old = old * 3 + new_msg; }
 };
 struct OrderSensitiveInt final : Combiner<int> {
-    void combine(int& old, const int& new_msg) override { old = old * 3 + new_msg; }
+    // In unsigned arithmetic, so that long folds wrap instead of overflowing.
+    void combine(int& old, const int& new_msg) override {
+        old = static_cast<int>(static_cast<unsigned>(old) * 3u + static_cast<unsigned>(new_msg));
+    }
 };
 
 enum class Fold { kNone, kOrderSensitive, kSum };
@@ -166,8 +169,8 @@ TEST_P(FoldCases, BlockMessagesPlainSum) {
     run_case<MessageKind::Block, int>(GetParam(), Fold::kSum);
 }
 
-// The ranges pick the plan's three ways of numbering a destination's targets: an offset
-// per id of a narrow range, a ranked bitmap for a wider one, a sort for sparse ids.
+// The ranges pick the plan's two ways of numbering a destination's targets: a ranked
+// bitmap over their id range (a narrow range and a wide one), a sort for sparse ids.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FoldCases,
     testing::Values(FoldCase{"one_worker_narrow", 1, 0, 3000, 20000, 0.0},

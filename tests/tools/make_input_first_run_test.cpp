@@ -1,8 +1,8 @@
 // What make-input shows a user on a first run: where the files go without -o (the job's
 // input directory inside the local namespace, never /pagerank/input of this machine), a
 // summary whose counts read right, edge lists as editors save them (a byte-order mark), a
-// NUL byte named instead of silently ending the message, and a progress line only on a
-// terminal and only for work that is not over at once.
+// NUL byte named instead of silently ending the message, and progress lines (reading,
+// generating, writing) only on a terminal and only for work that is not over at once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -212,41 +212,110 @@ constexpr const char* kNoDelay = "MAKE_INPUT_PROGRESS_AFTER=0";
         GTEST_SKIP() << "SKIPPED: no pseudo-terminal here: " << (r).err; \
     }
 
-TEST(MakeInputProgress, IsShownOnATerminal) {
+// The last drawing of the progress line that starts with prefix, up to its line end.
+std::string last_drawing(const std::string& out, const std::string& prefix) {
+    const size_t at = out.rfind("\r" + prefix);
+    if (at == std::string::npos) return "";
+    return out.substr(at + 1, out.find('\n', at) - at - 1);
+}
+
+struct ProgressCase {
+    const char* label;
+    std::vector<std::string> graph;  // "EDGES" stands for the edge-list file
+    // Per phase: the start of its line and the figures its last drawing must hold.
+    std::vector<std::pair<std::string, std::string>> finals;
+    const char* summary;
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.label; }
+
+class MakeInputProgressShown : public testing::TestWithParam<ProgressCase> {};
+
+// Each phase's line ends with its final figures and its own line end, before the summary.
+TEST_P(MakeInputProgressShown, OnATerminal) {
+    const ProgressCase& c = GetParam();
     TempDir tmp;
-    const std::string edges = tmp / "edges.txt";
-    write_file(edges, long_edge_list(300000));
-    const RunResult r = run_on_terminal(
-        MAKE_INPUT_EXE, {"--edges", edges, "-k", "2", "-o", tmp / "in"}, {kNoDelay});
+    write_file(tmp / "edges.txt", long_edge_list(300000));
+    std::vector<std::string> args;
+    for (const std::string& a : c.graph) args.push_back(a == "EDGES" ? tmp / "edges.txt" : a);
+    for (const std::string& a :
+         {std::string("-k"), std::string("2"), std::string("-o"), tmp / "in"})
+        args.push_back(a);
+    const RunResult r = run_on_terminal(MAKE_INPUT_EXE, args, {kNoDelay});
     SKIP_WITHOUT_TERMINAL(r);
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string line = "\rmake-input: reading edges.txt: ";
-    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
-    // The last drawing holds the final count and the whole file, and ends its line before
-    // the summary.
-    const size_t last = r.out.rfind(line);
-    ASSERT_NE(last, std::string::npos);
-    const std::string final_line = r.out.substr(last, r.out.find('\n', last) - last);
-    EXPECT_NE(final_line.find(": 300,000 edges, "), std::string::npos) << final_line;
-    EXPECT_NE(final_line.find(" M edges/s, 100%"), std::string::npos) << final_line;
-    EXPECT_NE(r.out.find("make-input: 300001 vertices, 300000 edges"), std::string::npos) << r.out;
-    EXPECT_TRUE(holds_graph(read_part_files(tmp / "in", 2), [] {
-        Edges e;
-        for (int i = 0; i < 300000; ++i) e.emplace_back(i, i + 1);
-        return e;
-    }()));
+    for (const auto& [prefix, figures] : c.finals) {
+        const std::string last = last_drawing(r.out, "make-input: " + prefix + ": ");
+        ASSERT_FALSE(last.empty()) << prefix << " not shown in:\n" << r.out;
+        EXPECT_NE(last.find(figures), std::string::npos) << last;
+        EXPECT_NE(last.find("/s, 100%"), std::string::npos) << last;
+    }
+    EXPECT_NE(r.out.find("\nmake-input: " + std::string(c.summary)), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, MakeInputProgressShown,
+    testing::Values(ProgressCase{"edge_list",
+                                 {"--edges", "EDGES"},
+                                 {{"reading edges.txt", ": 300,000 edges, "},
+                                  {"writing part files", ": 300,001 vertices, "}},
+                                 "300001 vertices, 300000 edges, 2 workers"},
+                    ProgressCase{"uniform",
+                                 {"--uniform", "200000", "300000"},
+                                 {{"generating", ": 300,000 edges, "},
+                                  {"writing part files", ": 200,000 vertices, "}},
+                                 "200000 vertices, 300000 edges, 2 workers"},
+                    ProgressCase{"rmat",
+                                 {"--rmat", "70000", "100000"},
+                                 {{"generating", ": 100,000 edges, "},
+                                  {"writing part files", ": 70,000 vertices, "}},
+                                 "70000 vertices, 100000 edges, 2 workers"}),
+    [](const testing::TestParamInfo<ProgressCase>& info) { return info.param.label; });
+
+TEST(MakeInputProgress, EdgeListOnATerminalStillHoldsTheGraph) {
+    TempDir tmp;
+    write_file(tmp / "edges.txt", long_edge_list(300000));
+    const RunResult r = run_on_terminal(
+        MAKE_INPUT_EXE, {"--edges", tmp / "edges.txt", "-k", "2", "-o", tmp / "in"}, {kNoDelay});
+    SKIP_WITHOUT_TERMINAL(r);
+    ASSERT_EQ(r.status, 0) << r.out;
+    Edges e;
+    for (int i = 0; i < 300000; ++i) e.emplace_back(i, i + 1);
+    EXPECT_TRUE(holds_graph(read_part_files(tmp / "in", 2), e));
+}
+
+// A failure while reading ends the progress line first, so the error is a line of its own.
+TEST(MakeInputProgress, ErrorStartsOnItsOwnLine) {
+    TempDir tmp;
+    write_file(tmp / "edges.txt", long_edge_list(200000) + "1 x\n");
+    const RunResult r = run_on_terminal(
+        MAKE_INPUT_EXE, {"--edges", tmp / "edges.txt", "-k", "2", "-o", tmp / "in"}, {kNoDelay});
+    SKIP_WITHOUT_TERMINAL(r);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nmake-input: " + (tmp / "edges.txt") + ":200001: "), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(exists(tmp / "in"));
 }
 
 TEST(MakeInputProgress, IsNeverWrittenWhenStderrIsNoTerminal) {
     TempDir tmp;
     write_file(tmp / "edges.txt", long_edge_list(300000));
-    const RunResult r = run(
-        "/usr/bin/env",
-        {kNoDelay, MAKE_INPUT_EXE, "--edges", tmp / "edges.txt", "-k", "2", "-o", tmp / "in"}, tmp);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("make-input: 300001 vertices, 300000 edges", 0), 0u) << r.out;
-    EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+    const std::vector<std::vector<std::string>> graphs = {{"--edges", tmp / "edges.txt"},
+                                                          {"--uniform", "200000", "300000"}};
+    for (const std::vector<std::string>& graph : graphs) {
+        SCOPED_TRACE(graph[0]);
+        std::vector<std::string> args = {kNoDelay, MAKE_INPUT_EXE};
+        args.insert(args.end(), graph.begin(), graph.end());
+        for (const std::string& a :
+             {std::string("-k"), std::string("2"), std::string("-o"), tmp / "in"})
+            args.push_back(a);
+        const RunResult r = run("/usr/bin/env", args, tmp);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("make-input: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one summary line only: " << r.out;
+        EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+    }
 }
 
 // Work that is over at once leaves only the summary on the terminal.
