@@ -37,13 +37,22 @@ TEST_P(IdMapCases, FindsTheLastPositionOfEveryIdAndNothingElse) {
         }
 }
 
-// Delivery's walk in id order must answer as find does, for lists that ascend (with ids
-// the map lacks and long gaps), for lists that do not, and after more puts.
-TEST_P(IdMapCases, AscendingWalkAnswersAsFind) {
+// After indexing in id order, find and delivery's walk must still give every id's last
+// position and nothing else, for lists that ascend (with ids the map lacks and long
+// gaps), for lists that do not, and after more puts.
+TEST_P(IdMapCases, IndexedLookupsGiveTheLastPosition) {
     const IdMapCase& c = GetParam();
     IdMap map;
-    for (size_t i = 0; i < c.ids.size(); i++) map.put(c.ids[i], static_cast<int>(i));
+    std::map<int, int> expected;
+    for (size_t i = 0; i < c.ids.size(); i++) {
+        map.put(c.ids[i], static_cast<int>(i));
+        expected[c.ids[i]] = static_cast<int>(i);
+    }
     map.index_in_id_order();
+    auto truth = [&expected](int id) {
+        auto it = expected.find(id);
+        return it == expected.end() ? -1 : it->second;
+    };
     std::vector<int> ascending(c.ids.begin(), c.ids.end());
     for (int probe : {INT_MIN, -1000, -1, 0, 1, 999, 100000, INT_MAX}) ascending.push_back(probe);
     std::sort(ascending.begin(), ascending.end());
@@ -52,11 +61,17 @@ TEST_P(IdMapCases, AscendingWalkAnswersAsFind) {
     if (step_back.size() > 4) std::swap(step_back[1], step_back[step_back.size() - 2]);
     for (const std::vector<int>* run : {&ascending, &descending, &step_back}) {
         size_t cursor = 0;
-        for (int id : *run) ASSERT_EQ(map.find_ascending(id, cursor), map.find(id)) << "id " << id;
+        for (int id : *run) {
+            ASSERT_EQ(map.find_ascending(id, cursor), truth(id)) << "id " << id;
+            ASSERT_EQ(map.find(id), truth(id)) << "id " << id;
+        }
     }
-    map.put(123456789, 4242);  // drops the id-order index: the table answers again
+    map.put(123456789, 4242);  // drops the index: the table answers again
     size_t cursor = 0;
     EXPECT_EQ(map.find_ascending(123456789, cursor), 4242);
+    if (!c.ids.empty()) {
+        EXPECT_EQ(map.find(c.ids.back()), truth(c.ids.back()));
+    }
 }
 
 std::vector<int> range(int from, int n) {
@@ -81,6 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                     IdMapCase{"repeat_after_a_run", with(range(10, 5), {12})},
                     IdMapCase{"block_ids_7_7_3_3_7_blocks", {7, 3, 7}},
                     IdMapCase{"descending", {5, 4, 3, 2, 1}},
+                    IdMapCase{"every_eighth_id",
+                              [] {
+                                  std::vector<int> v;
+                                  for (int i = 0; i < 3000; i++) v.push_back(3 + 8 * i);
+                                  return v;
+                              }()},
                     IdMapCase{"repeats_in_the_table", {5, 1, 9, 1, 5}},
                     IdMapCase{"scattered_and_many",
                               [] {
