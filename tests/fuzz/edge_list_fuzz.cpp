@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_temp_dir.h"
+#include "plain_split.h"
 #include "tools/edge_list_reader.h"
 #include "tools/line_source.h"
 
@@ -22,20 +23,6 @@ namespace {
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The lines of a file: split at '\n', a last line without one counts, no empty line after
-// a final '\n'.
-std::vector<std::string> split(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t nl = bytes.find('\n', start);
-        if (nl == std::string::npos) nl = bytes.size();
-        lines.push_back(bytes.substr(start, nl - start));
-        start = nl + 1;
-    }
-    return lines;
-}
 
 // An id at line[i]: an optional '-', digits, then a blank or the end. False when malformed.
 bool model_id(const std::string& line, size_t& i, int32_t& out) {
@@ -61,7 +48,7 @@ bool model_id(const std::string& line, size_t& i, int32_t& out) {
 
 // The model: the edges, or the number of the first bad line (0 when none).
 uint64_t model(const std::string& bytes, tools::RawEdges* edges) {
-    std::vector<std::string> lines = split(bytes);
+    std::vector<std::string> lines = plain_split(bytes);
     // A UTF-8 byte-order mark in front of the first line is skipped.
     if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
     for (size_t n = 0; n < lines.size(); n++) {
@@ -92,7 +79,7 @@ void check_line_source(const std::string& path, const std::string& bytes, size_t
         if (source.line_number() != got.size()) mismatch("line number");
     }
     std::fclose(file);
-    if (got != split(bytes)) mismatch("line source lines differ from a plain split");
+    if (got != plain_split(bytes)) mismatch("line source lines differ from a plain split");
 }
 
 }  // namespace

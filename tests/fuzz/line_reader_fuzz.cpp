@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz_temp_dir.h"
+#include "plain_split.h"
 #include "hdfs/line_reader.h"
 #include "hdfs/line_reader_testing.h"
 #include "hdfs_faults.h"
@@ -26,18 +27,6 @@ namespace {
 [[noreturn]] void mismatch(const std::string& what) {
     std::fprintf(stderr, "line reader disagrees with a plain split: %s\n", what.c_str());
     std::abort();
-}
-
-std::vector<std::string> split(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t nl = bytes.find('\n', start);
-        if (nl == std::string::npos) nl = bytes.size();
-        lines.push_back(bytes.substr(start, nl - start));
-        start = nl + 1;
-    }
-    return lines;
 }
 
 }  // namespace
@@ -63,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
 
-    const std::vector<std::string> want = split(bytes);
+    const std::vector<std::string> want = plain_split(bytes);
     size_t too_long = want.size();  // the first line the limit stops
     for (size_t i = 0; i < want.size(); i++)
         if (want[i].size() >= static_cast<size_t>(limit)) {
