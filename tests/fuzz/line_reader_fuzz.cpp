@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "fuzz_temp_dir.h"
-#include "plain_split.h"
 #include "hdfs/line_reader.h"
 #include "hdfs/line_reader_testing.h"
 #include "hdfs_faults.h"
+#include "plain_split.h"
 #include "runtime/fatal.h"
 
 namespace {
