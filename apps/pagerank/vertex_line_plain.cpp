@@ -19,6 +19,16 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of the first n (1 to 8) digits of word, the bytes of a text xor '0' (first
+// byte lowest): moved to the top with zeros below, then pairs, quads and octets are joined
+// by one multiplication each.
+inline uint64_t swar_value(uint64_t word, size_t n) {
+    uint64_t v = word << (8 * (8 - n));
+    v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
+    v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
+    return ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+}
+
 // The number of leading decimal digits in the 8 bytes at p (first byte lowest), and their
 // value. A byte is a digit when, xor '0', it is at most 9; the first non-digit decides, so
 // a carry out of a non-digit byte into later ones changes nothing.
@@ -29,11 +39,7 @@ inline int swar_digits(const char* p, uint64_t& value) {
     const uint64_t other = (t | (t + 0x0606060606060606ull)) & 0xf0f0f0f0f0f0f0f0ull;
     const int n = other == 0 ? 8 : __builtin_ctzll(other) >> 3;
     if (n == 0) return 0;
-    uint64_t v = t << (8 * (8 - n));  // the digits at the top, zeros below
-    v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
-    v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
-    v = ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
-    value = v;
+    value = swar_value(t, static_cast<size_t>(n));
     return n;
 }
 
@@ -140,11 +146,7 @@ inline uint64_t digits_value(const char* p, size_t len, const char* limit) {
         t = ((t & 0x00ff00ffu) * 6553601) >> 16;
         return t & 0xffffu;
     }
-    const size_t head = std::min<size_t>(len, 8);
-    uint64_t v = (word ^ 0x3030303030303030ull) << (8 * (8 - head));  // zeros below the digits
-    v = ((v & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
-    v = ((v & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
-    v = ((v & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+    uint64_t v = swar_value(word ^ 0x3030303030303030ull, std::min<size_t>(len, 8));
     for (size_t i = 8; i < len; i++) v = v * 10 + static_cast<uint64_t>(p[i] - '0');
     return v;
 }
