@@ -153,13 +153,13 @@ extern "C" int hdfsDelete(hdfsFS fs, const char* path, int recursive) {
     struct stat st;
     if (fstatat(loc.dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     MountOf home;
-    if (!(fs->cluster ? mountOf(AT_FDCWD, fs->root.c_str(), &home)
-                      : mountOf(loc.dir, leaf, &home)))
+    if (!(fs->cluster ? mountOf(AT_FDCWD, fs->root.c_str(), &home) : mountOf(loc.dir, leaf, &home)))
         return -1;
     std::string where;
     if (findMountPoint(loc.dir, leaf, loc.name, home, &where)) {
-        setFailureDetail(where + " is a mount point, and a delete does not cross into another "
-                                 "file system");
+        setFailureDetail(where +
+                         " is a mount point, and a delete does not cross into another "
+                         "file system");
         errno = EXDEV;
         return -1;
     }
@@ -167,8 +167,9 @@ extern "C" int hdfsDelete(hdfsFS fs, const char* path, int recursive) {
     if (recursive) {
         if (removeTree(loc.dir, leaf, home)) return 0;
         if (errno == EXDEV)
-            setFailureDetail(loc.name + " has a mount point below it since the delete began, "
-                                        "and a delete does not cross into another file system");
+            setFailureDetail(loc.name +
+                             " has a mount point below it since the delete began, "
+                             "and a delete does not cross into another file system");
         return -1;
     }
     return unlinkat(loc.dir, leaf, AT_REMOVEDIR) == 0 ? 0 : -1;

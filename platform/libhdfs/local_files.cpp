@@ -43,8 +43,7 @@ int openRegular(int dir, const std::string& leaf, const std::string& name, int f
                 struct stat* st) {
     if (fstatat(dir, leaf.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (S_ISREG(st->st_mode)) {
-        const int fd =
-            openat(dir, leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openat(dir, leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
         struct stat opened;
         if (fd < 0) return -1;
         if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
