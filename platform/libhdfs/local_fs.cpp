@@ -22,7 +22,10 @@ thread_local std::string failure_detail;
 thread_local bool failure_detail_set = false;
 
 std::mutex live_mutex;
-std::unordered_set<hdfsFS> live_connections;
+// Never destroyed: the file layer's fatal paths exit with a connection still open (as
+// libhdfs allows), and the set keeps it reachable to the end instead of freeing the record
+// of it in the static destructors before the process is gone.
+std::unordered_set<hdfsFS>& live_connections = *new std::unordered_set<hdfsFS>;
 unsigned long long next_serial = 1;
 
 hdfsFS registerConnection(bool cluster, std::string root) {
