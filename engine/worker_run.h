@@ -99,7 +99,7 @@ void BWorker<BlockT, AggregatorT>::load_graph(const char* path) {
     if (_my_rank != MASTER_RANK && hdfsExists(fs, path) != 0) worker_barrier();
     hdfsFile file = getRHandle(path, fs);
     {
-        LineReader reader(fs, file);
+        LineReader reader(fs, file, path);
         load_path = path;
         load_line = 0;
         while (true) {

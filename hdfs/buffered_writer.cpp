@@ -24,7 +24,7 @@ BufferedWriter::BufferedWriter(const char* path, hdfsFS fs, int workerId)
 BufferedWriter::~BufferedWriter() {
     // Also a write of 0 bytes, so that the last part file is written like the others.
     if (hdfsWrite(fs, file, pending.data(), static_cast<tSize>(pending.size())) == -1)
-        fatal("Failed to write file!\n");
+        failedWrite();
     pending.clear();
     if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
     if (partNum == 0)  // the single-file writer
@@ -34,12 +34,18 @@ BufferedWriter::~BufferedWriter() {
     std::vector<char>().swap(pending);
 }
 
+void BufferedWriter::failedWrite() const {
+    if (partNum == 0)  // the single-file writer
+        writeFailed("Failed to write file!", path);
+    writeFailedPart("Failed to write file!", path, workerId, partNum - 1);
+}
+
 void BufferedWriter::append(const char* text) { append(text, static_cast<int>(std::strlen(text))); }
 
 void BufferedWriter::spillIfFull() {
     if (pending.size() <= static_cast<size_t>(PART_SIZE_LIMIT - 1)) return;
     if (hdfsWrite(fs, file, pending.data(), static_cast<tSize>(pending.size())) == -1)
-        fatal("Failed to write file!\n");
+        failedWrite();
     pending.clear();
     if (workerId != -1) nextHdl();
 }

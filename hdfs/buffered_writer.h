@@ -31,4 +31,8 @@ public:
     void append(const char* bytes, int len) { pending.insert(pending.end(), bytes, bytes + len); }
     void spillIfFull();
     void nextHdl();
+
+private:
+    // Ends the process with the path of the file being written and the reason.
+    [[noreturn]] void failedWrite() const;
 };

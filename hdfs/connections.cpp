@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hdfs/failure_reason.h"
 #include "runtime/fatal.h"
 
 hdfsFS getHdfsFS() {
     hdfsFS fs = hdfsConnect(NAME_NODE_HOST, NAME_NODE_PORT);
-    if (fs == nullptr) fatal("Failed to connect to HDFS!\n");
+    if (fs == nullptr) fatal("Failed to connect to HDFS! %s\n", failureReason());
     return fs;
 }
 
@@ -59,7 +60,7 @@ int prepareOutput(hdfsFS fs, const char* output, bool print, bool force) {
             return refuse(fs);
         }
         if (hdfsDelete(fs, output, 1) == -1) {
-            if (print) fatal("Error deleting %s!\n", output);
+            if (print) fatal("Error deleting %s! %s\n", output, failureReason());
             fatal_exit();
         }
     }

@@ -16,7 +16,7 @@ int line_len_limit = LINE_LEN_LIMIT;
 
 void set_line_length_limit(int bytes) { line_len_limit = bytes > 0 ? bytes : LINE_LEN_LIMIT; }
 
-LineReader::LineReader(hdfsFS fs, hdfsFile file)
+LineReader::LineReader(hdfsFS fs, hdfsFile file, const char* name)
     : chunkPos(0),
       chunkLen(0),
       fs(fs),
@@ -24,7 +24,8 @@ LineReader::LineReader(hdfsFS fs, hdfsFile file)
       lastChunk(false),
       lineBuf(nullptr),
       lineLen(0),
-      lineCap(LINE_BUF_INITIAL) {
+      lineCap(LINE_BUF_INITIAL),
+      name(name) {
     fill();
     lineBuf = static_cast<char*>(std::malloc(lineCap));
     if (lineBuf == nullptr)
@@ -55,8 +56,13 @@ void LineReader::fill() {
 void LineReader::appendLine(const char* bytes, int k) {
     long long need = static_cast<long long>(lineLen) + k;
     if (need >= lineCap) {
-        if (need >= line_len_limit)
-            fatal("Line too long: a line must be shorter than %d bytes!\n", line_len_limit);
+        if (need >= line_len_limit) {
+            if (name != nullptr)
+                fatal("Line too long in %s, line %lld: a line must be shorter than %d bytes!\n",
+                      name, lineNum, line_len_limit);
+            fatal("Line too long on line %lld: a line must be shorter than %d bytes!\n", lineNum,
+                  line_len_limit);
+        }
         int cap = lineCap;
         while (need >= cap) cap *= 2;
         char* grown = static_cast<char*>(std::realloc(lineBuf, cap));
@@ -76,6 +82,7 @@ void LineReader::nextLine() {
         return;
     }
     eof = false;
+    lineNum++;
     for (;;) {
         const char* start = chunk + chunkPos;
         const char* newline =

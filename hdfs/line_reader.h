@@ -7,7 +7,8 @@
 
 constexpr int READ_CHUNK_SIZE = 65536;
 constexpr int LINE_BUF_INITIAL = 4096;
-// Lengths are 32-bit and the capacity doubles, so a line must stay below 2^30 bytes.
+// Lengths are 32-bit and the capacity doubles, so a line must stay below 2^30 bytes; a
+// longer one ends the process with one line naming the file and the line number.
 constexpr int LINE_LEN_LIMIT = 1 << 30;
 
 class LineReader {
@@ -22,8 +23,9 @@ public:
     int lineLen;
     int lineCap;
 
-    // Neither the connection nor the file is owned.
-    LineReader(hdfsFS fs, hdfsFile file);
+    // Neither the connection nor the file is owned. name, when given, is the file's path
+    // for the message of a line that is too long; it must outlive the reader.
+    LineReader(hdfsFS fs, hdfsFile file, const char* name = nullptr);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -36,5 +38,8 @@ public:
 
 private:
     bool eof = false;
+    const char* name;
+    long long lineNum = 0;  // the number of the line being collected, from 1
+
     void appendLine(const char* bytes, int k);
 };

@@ -39,8 +39,9 @@ void LineWriter::putLine(const char* bytes, int len) {
     // 64-bit sum: an over-long line can already have pushed partBytes past the limit.
     if (static_cast<long long>(partBytes) + len > PART_SIZE_LIMIT - 1) nextHdl();
     tSize n = hdfsWrite(fs, file, bytes, len);
-    if (n == -1) fatal("Failed to write file!\n");
+    if (n == -1) writeFailedPart("Failed to write file!", path, workerId, partNum - 1);
     partBytes += n;
-    if (hdfsWrite(fs, file, newLine, 1) == -1) fatal("Failed to create a new line!\n");
+    if (hdfsWrite(fs, file, newLine, 1) == -1)
+        writeFailedPart("Failed to create a new line!", path, workerId, partNum - 1);
     partBytes += 1;
 }

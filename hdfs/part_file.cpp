@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "hdfs/failure_reason.h"
 #include "runtime/fatal.h"
 
 void formatPartName(char* name, size_t size, int workerId, int partNum) {
@@ -14,12 +15,24 @@ void formatPartName(char* name, size_t size, int workerId, int partNum) {
 }
 
 void closeWritten(hdfsFS fs, hdfsFile file, const char* path) {
-    if (hdfsCloseFile(fs, file) != 0) fatal("Failed to close %s!\n", path);
+    if (hdfsCloseFile(fs, file) != 0) fatal("Failed to close %s! %s\n", path, failureReason());
 }
 
 void closeWrittenPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, int partNum) {
     if (hdfsCloseFile(fs, file) == 0) return;
+    const char* reason = failureReason();
     char name[32];
     formatPartName(name, sizeof name, workerId, partNum);
-    fatal("Failed to close %s/%s!\n", dir, name);
+    fatal("Failed to close %s/%s! %s\n", dir, name, reason);
+}
+
+void writeFailed(const char* message, const char* path) {
+    fatal("%s %s: %s\n", message, path, failureReason());
+}
+
+void writeFailedPart(const char* message, const char* dir, int workerId, int partNum) {
+    const char* reason = failureReason();
+    char name[32];
+    formatPartName(name, sizeof name, workerId, partNum);
+    fatal("%s %s/%s: %s\n", message, dir, name, reason);
 }

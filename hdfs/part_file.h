@@ -1,7 +1,7 @@
-// What the two writers share about the files they write: the names of rolling part files
-// and the close that ends each one. On HDFS the close is where the last blocks are
-// acknowledged, so a failed close loses the end of the file and is fatal, like a failed
-// write.
+// What the two writers share about the files they write: the names of rolling part files,
+// the message of a failed write and the close that ends each file. On HDFS the close is where the
+// last blocks are acknowledged, so a failed close loses the end of the file and is fatal, like a
+// failed write.
 #pragma once
 
 #include <hdfs.h>
@@ -15,3 +15,8 @@ void formatPartName(char* name, size_t size, int workerId, int partNum);
 void closeWritten(hdfsFS fs, hdfsFile file, const char* path);
 // The same for the part file partNum of directory dir, named as formatPartName names it.
 void closeWrittenPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, int partNum);
+
+// A write to a file failed: one line with the file's path and the reason, then exit -1.
+[[noreturn]] void writeFailed(const char* message, const char* path);
+// The same for the part file partNum of directory dir.
+[[noreturn]] void writeFailedPart(const char* message, const char* dir, int workerId, int partNum);

@@ -17,7 +17,7 @@ void copyLines(const char* localPath, const char* hdfsDir) {
     hdfsFS lfs = getlocalFS();
     hdfsFile in = getRHandle(localPath, lfs);
     // The reader holds a 64 KiB chunk: kept off the stack.
-    LineReader* reader = new LineReader(lfs, in);
+    LineReader* reader = new LineReader(lfs, in, localPath);
     LineWriter* writer = new LineWriter(hdfsDir, fs, -1);
     for (;;) {
         reader->nextLine();

@@ -52,6 +52,10 @@ int hdfsCreateDirectory(hdfsFS fs, const char* path);
 hdfsFileInfo* hdfsListDirectory(hdfsFS fs, const char* path, int* numEntries);
 void hdfsFreeFileInfo(hdfsFileInfo* hdfsFileInfo, int numEntries);
 
+// The root cause of the calling thread's last failure, when the library knows more than
+// errno tells; NULL otherwise. The text belongs to the library.
+char* hdfsGetLastExceptionRootCause(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,7 @@
 // Counters and pending failures behind hdfs_faults.h. A mutex guards them because the
 // cost is one lock per call, small next to the system call that follows.
+#include <errno.h>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -112,5 +114,7 @@ bool hdfs_fault_hit(HdfsOp op) {
     std::vector<int>& pending = s.failAt[i];
     size_t before = pending.size();
     pending.erase(std::remove(pending.begin(), pending.end(), call), pending.end());
-    return pending.size() != before;
+    if (pending.size() == before) return false;
+    errno = EIO;  // a failed libhdfs call sets errno; this is the reason a message shows
+    return true;
 }

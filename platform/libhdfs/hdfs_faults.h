@@ -8,8 +8,8 @@
 // ConnectLocal is hdfsConnect with a null host: the connection to the local file system.
 enum class HdfsOp { Open, Read, Write, Flush, Delete, CreateDirectory, List, ConnectLocal, Close };
 
-// The n-th call of op from now on (1-based) fails with the libhdfs failure result. A close
-// that fails still releases the file, as libhdfs' does.
+// The n-th call of op from now on (1-based) fails with the libhdfs failure result and errno
+// EIO. A close that fails still releases the file, as libhdfs' does.
 void hdfs_fail_nth(HdfsOp op, int n);
 // Clears pending failures and counters.
 void hdfs_faults_reset();

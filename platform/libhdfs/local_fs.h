@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -24,7 +25,26 @@ struct hdfsFile_internal {
     bool writing;
     hdfsFS owner;
     unsigned long long owner_serial;
+    // A namespace file open for writing: the directory it was created in (owned), its name
+    // there and in the namespace, and its inode, so that the close can tell whether the
+    // name still refers to the file written.
+    int dir = -1;
+    std::string leaf;
+    std::string name;
+    dev_t dev = 0;
+    ino_t ino = 0;
 };
+
+// A create first makes its new file under a hidden name beginning with this, then renames
+// it over the file's name; listings leave such names out.
+constexpr const char kCreatePrefix[] = ".hdfs-creating.";
+bool isCreateTemporary(const char* leaf);
+
+// What the calling thread's last failed call knows beyond errno (which root, which mount
+// point), handed out by hdfsGetLastExceptionRootCause. Calls whose failures the file layer
+// explains clear it first, so it never describes an older failure.
+void setFailureDetail(const std::string& text);
+void clearFailureDetail();
 
 // True while fs is a connection that has not been disconnected.
 bool connectionLive(hdfsFS fs);

@@ -182,9 +182,10 @@ TEST_F(BufferedWriterTest, FailuresEndTheProcessWithOneLine) {
              BufferedWriter w("/out", fs, 0);
              spillOnce(w);
          },
-         "Failed to write file!\n"},
+         "Failed to write file! /out/part_0_0: Input/output error\n"},
         {"write fails in the destructor", HdfsOp::Write, 1,
-         [](hdfsFS fs) { BufferedWriter w("/file", fs); }, "Failed to write file!\n"},
+         [](hdfsFS fs) { BufferedWriter w("/file", fs); },
+         "Failed to write file! /file: Input/output error\n"},
         {"flush fails moving on: names the directory", HdfsOp::Flush, 1,
          [&](hdfsFS fs) {
              BufferedWriter w("/out/dir", fs, 4);
@@ -201,18 +202,19 @@ TEST_F(BufferedWriterTest, FailuresEndTheProcessWithOneLine) {
              BufferedWriter w("/out/dir", fs, 4);
              spillOnce(w);
          },
-         "Failed to close /out/dir/part_4_0!\n"},
+         "Failed to close /out/dir/part_4_0! Input/output error\n"},
         {"close fails in the multi-file destructor", HdfsOp::Close, 2,
          [&](hdfsFS fs) {
              BufferedWriter w("/out/dir", fs, 4);
              spillOnce(w);
          },
-         "Failed to close /out/dir/part_4_1!\n"},
+         "Failed to close /out/dir/part_4_1! Input/output error\n"},
         {"close fails in the single-file destructor", HdfsOp::Close, 1,
-         [](hdfsFS fs) { BufferedWriter w("/out/file", fs); }, "Failed to close /out/file!\n"},
+         [](hdfsFS fs) { BufferedWriter w("/out/file", fs); },
+         "Failed to close /out/file! Input/output error\n"},
         {"close fails for worker number -1", HdfsOp::Close, 1,
          [](hdfsFS fs) { BufferedWriter w("/out/dir", fs, -1); },
-         "Failed to close /out/dir/part_0!\n"},
+         "Failed to close /out/dir/part_0! Input/output error\n"},
         {"single file cannot be opened", HdfsOp::Open, 1,
          [](hdfsFS fs) { BufferedWriter w("/file", fs); }, "Failed to open /file for writing!\n"},
         {"first part file cannot be opened", HdfsOp::Open, 1,

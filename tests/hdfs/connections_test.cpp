@@ -77,7 +77,9 @@ TEST_F(ConnectionsTest, FailuresToConnectOrOpenEndTheProcess) {
 
     writeFile(base + "/plain", "");
     setenv("HDFS_LOCAL_ROOT", (base + "/plain/ns").c_str(), 1);  // cannot be created
-    EXPECT_EXIT(getHdfsFS(), ExitedWithCode(255), Eq("Failed to connect to HDFS!\n"));
+    EXPECT_EXIT(getHdfsFS(), ExitedWithCode(255),
+                Eq("Failed to connect to HDFS! The namespace root " + base +
+                   "/plain/ns cannot be made (named by HDFS_LOCAL_ROOT): Not a directory\n"));
 
     // The local file system cannot refuse a connection by itself; the fault point does.
     hdfs_fail_nth(HdfsOp::ConnectLocal, 1);
@@ -224,7 +226,8 @@ struct DirDeathCase {
 
 TEST_F(DirCheckTest, FailedDeleteOrCreateEndsTheProcess) {
     const std::vector<DirDeathCase> cases = {
-        {"delete fails", Form::InputOutput, true, true, HdfsOp::Delete, "Error deleting /out!\n"},
+        {"delete fails", Form::InputOutput, true, true, HdfsOp::Delete,
+         "Error deleting /out! Input/output error\n"},
         {"delete fails, quiet", Form::InputOutput, false, true, HdfsOp::Delete, ""},
         {"create fails", Form::InputOutput, true, false, HdfsOp::CreateDirectory,
          "Failed to create folder /out!\n"},
@@ -232,7 +235,7 @@ TEST_F(DirCheckTest, FailedDeleteOrCreateEndsTheProcess) {
          "Failed to create folder /out!\n"},
         {"create fails, quiet", Form::SeveralInputs, false, false, HdfsOp::CreateDirectory, ""},
         {"one directory: delete fails, printed", Form::OneDirectory, false, true, HdfsOp::Delete,
-         "Error deleting /out!\n"},
+         "Error deleting /out! Input/output error\n"},
         {"one directory: create fails, printed", Form::OneDirectory, false, false,
          HdfsOp::CreateDirectory, "Failed to create folder /out!\n"},
     };

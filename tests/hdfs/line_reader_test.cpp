@@ -212,24 +212,34 @@ TEST_F(LineLimitTest, LineJustUnderTheLimitIsHandedOn) {
 }
 
 // A line of exactly the limit, within a chunk and across chunks, and endless NUL bytes with
-// no newline through the local connection: each ends the process when the line reaches it.
+// no newline through the local connection: each ends the process when the line reaches it,
+// naming the file (when the reader knows it) and the line's number.
 TEST_F(LineLimitTest, LineReachingTheLimitEndsTheProcess) {
-    const std::string message =
-        "Line too long: a line must be shorter than " + std::to_string(kLimit) + " bytes!\n";
+    const std::string limit = "a line must be shorter than " + std::to_string(kLimit) + " bytes!\n";
     writeFile(local("/at_limit"), run('a', kLimit) + "\n");
-    writeFile(local("/across_chunks"), "x\n" + run('b', 65530) + run('c', 70000) + "\n");
-    for (const char* path : {"/at_limit", "/across_chunks"}) {
+    writeFile(local("/across_chunks"), "x\n\n" + run('b', 65530) + run('c', 70000) + "\n");
+    struct Case {
+        const char* path;
+        bool named;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/at_limit", true, "Line too long in /at_limit, line 1: " + limit},
+        {"/across_chunks", true, "Line too long in /across_chunks, line 3: " + limit},
+        {"/across_chunks", false, "Line too long on line 3: " + limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         hdfsFS fs = getHdfsFS();
-        hdfsFile file = getRHandle(path, fs);
+        hdfsFile file = getRHandle(c.path, fs);
         EXPECT_EXIT(
             {
-                LineReader reader(fs, file);
+                LineReader reader(fs, file, c.named ? c.path : nullptr);
                 for (reader.nextLine(); !reader.atEnd(); reader.nextLine()) {
                 }
                 std::exit(0);
             },
-            ExitedWithCode(255), Eq(message))
-            << path;
+            ExitedWithCode(255), Eq(c.message));
         hdfsCloseFile(fs, file);
         hdfsDisconnect(fs);
     }
@@ -237,11 +247,11 @@ TEST_F(LineLimitTest, LineReachingTheLimitEndsTheProcess) {
     hdfsFile file = getRHandle("/dev/zero", fs);
     EXPECT_EXIT(
         {
-            LineReader reader(fs, file);
+            LineReader reader(fs, file, "/dev/zero");
             reader.nextLine();
             std::exit(0);
         },
-        ExitedWithCode(255), Eq(message));
+        ExitedWithCode(255), Eq("Line too long in /dev/zero, line 1: " + limit));
     hdfsCloseFile(fs, file);
     hdfsDisconnect(fs);
 }

@@ -126,13 +126,13 @@ TEST_F(UploadDeathTest, FailuresEndTheProcessWithTheirMessage) {
         const char* leftInPart0;  // what the part file holds after the failure
     };
     const std::vector<Case> cases = {
-        {HdfsOp::Write, 1, "Failed to write file!\n", ""},
-        {HdfsOp::Write, 2, "Failed to create a new line!\n", "a"},
-        {HdfsOp::Write, 3, "Failed to write file!\n", "a\n"},
-        {HdfsOp::Write, 4, "Failed to create a new line!\n", "a\nb"},
+        {HdfsOp::Write, 1, "Failed to write file! /up/part_0: Input/output error\n", ""},
+        {HdfsOp::Write, 2, "Failed to create a new line! /up/part_0: Input/output error\n", "a"},
+        {HdfsOp::Write, 3, "Failed to write file! /up/part_0: Input/output error\n", "a\n"},
+        {HdfsOp::Write, 4, "Failed to create a new line! /up/part_0: Input/output error\n", "a\nb"},
         {HdfsOp::Flush, 1, "Failed to 'flush' /up\n", nullptr},
         // Close 1 is the local file's, which was only read.
-        {HdfsOp::Close, 2, "Failed to close /up/part_0!\n", "a\nb\n"},
+        {HdfsOp::Close, 2, "Failed to close /up/part_0! Input/output error\n", "a\nb\n"},
     };
     std::string local = localFile("in", "a\nb\n");
     for (const Case& c : cases) {
@@ -156,7 +156,7 @@ TEST_F(UploadDeathTest, FailureWhenMovingToTheNextPart) {
     std::string local = localFile("in", std::string(kBound, 'a') + "\nb\n");
     const std::pair<HdfsOp, std::string> cases[] = {
         {HdfsOp::Flush, "Failed to 'flush' /up\n"},
-        {HdfsOp::Close, "Failed to close /up/part_0!\n"},
+        {HdfsOp::Close, "Failed to close /up/part_0! Input/output error\n"},
     };
     for (const auto& [op, message] : cases) {
         SCOPED_TRACE(message);
