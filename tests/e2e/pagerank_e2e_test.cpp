@@ -426,7 +426,8 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
 }
 
 // Part files made for one worker count, started with another: the master refuses before
-// it deletes or creates anything, with one line, and the other workers write nothing.
+// it deletes or creates anything, with one line (or a worker's, which says the same), and
+// the other workers write nothing.
 TEST(MalformedInput, PartFilesForAnotherWorkerCountEndTheJob) {
     const prtest::Graph graph = prtest::make_graph(prtest::shape(300, false, 0.0, 57));
     const struct { int made, started; } cases[] = {{4, 2}, {3, 4}};
@@ -443,7 +444,19 @@ TEST(MalformedInput, PartFilesForAnotherWorkerCountEndTheJob) {
         const std::string line = "The input /pagerank/input holds part files for " +
                                  std::to_string(c.made) + " workers, but " +
                                  std::to_string(c.started) + " were started\n";
-        EXPECT_NE(run.err.find(line), std::string::npos) << describe(run);
+        // With more part files than workers, a worker may meet an edge to a worker it does
+        // not know before the master's check has spoken, and end the job first: its line
+        // then says what the master would have.
+        bool said = run.err.find(line) != std::string::npos;
+        if (c.made > c.started)
+            for (const std::string& l : e2e::split_lines(run.err))
+                said = said || e2e::full_match(l,
+                                               "Malformed input in /pagerank/input/part_[0-9]+, "
+                                               "line [0-9]+: out-edge to vertex -?[0-9]+ names "
+                                               "worker [0-9]+; workers run from 0 to [0-9]+, so "
+                                               "the part files were probably made for more "
+                                               "workers");
+        EXPECT_TRUE(said) << describe(run);
         // A worker without a part file waits for the master's line instead of its own.
         EXPECT_EQ(run.err.find("Failed to open"), std::string::npos) << describe(run);
         EXPECT_EQ(run.out.find("Load Time"), std::string::npos) << run.out;
