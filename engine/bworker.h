@@ -105,6 +105,7 @@ protected:
     // in bytes. A NUL byte inside a line ends its text early, and only the length shows it;
     // -1 outside the loader.
     const char* load_path = nullptr;
+    const char* load_dir = nullptr;  // the job's input directory, while run runs
     long long load_line = 0;
     int load_line_length = -1;
 

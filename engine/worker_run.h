@@ -56,6 +56,7 @@ void BWorker<BlockT, AggregatorT>::run_phases(const WorkerParams& params) {
     }
 
     job_phase = JobPhase::Loading;
+    load_dir = params.input_path.c_str();
     init_timers();
     reset_timer(PHASE_TIMER);
     const std::string rank_text = std::to_string(_my_rank);
@@ -88,6 +89,7 @@ void BWorker<BlockT, AggregatorT>::run_phases(const WorkerParams& params) {
     job_phase = JobPhase::Dumping;
     dump(params, rank_text);
     load_path = nullptr;  // it points into path
+    load_dir = nullptr;
 }
 
 template <class BlockT, class AggregatorT>

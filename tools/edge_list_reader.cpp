@@ -117,6 +117,17 @@ bool read_edges(const std::string& path, RawEdges* edges, std::string* error, Pr
         if ((lines.line_number() & 0xffff) == 0 && progress != nullptr) {
             progress->update(edges->src.size() - first_edge, lines.bytes_consumed());
         }
+        // A carriage return may end a line (CRLF files); anywhere else it is the line end of
+        // an old Mac file, whose lines would all read as one.
+        if (const void* cr = std::memchr(begin, '\r', static_cast<size_t>(end - begin));
+            cr != nullptr && static_cast<const char*>(cr) + 1 != end) {
+            *error = name + ":" + std::to_string(lines.line_number()) +
+                     ": a carriage return inside the line (column " +
+                     std::to_string(static_cast<const char*>(cr) - begin + 1) +
+                     "): lines must end in LF or CRLF, not in a lone CR";
+            ok = false;
+            break;
+        }
         const char* p = skip_blanks(begin, end);
         if (p == end || *p == '#' || *p == '%') continue;
         int32_t src = 0, dst = 0;
@@ -129,6 +140,12 @@ bool read_edges(const std::string& path, RawEdges* edges, std::string* error, Pr
         edges->src.push_back(src);
         edges->dst.push_back(dst);
     }
+    if (ok && lines.too_long()) {
+        *error = name + ":" + std::to_string(lines.line_number()) + ": the line is longer than " +
+                 std::to_string(lines.max_line_bytes()) +
+                 " bytes, the most an edge-list line may hold";
+        ok = false;
+    }
     if (progress != nullptr) {
         if (ok) {
             progress->end(edges->src.size() - first_edge, lines.bytes_consumed());
@@ -138,6 +155,12 @@ bool read_edges(const std::string& path, RawEdges* edges, std::string* error, Pr
     }
     if (ok && lines.read_error() != 0) {
         *error = name + ": read error: " + std::strerror(lines.read_error());
+        ok = false;
+    }
+    // Nothing to rank: refused here, as any other unusable list, not left for the job to
+    // find an input without vertices.
+    if (ok && edges->src.size() == first_edge) {
+        *error = name + ": holds no edges (an edge list needs at least one \"src dst\" line)";
         ok = false;
     }
     if (!from_stdin) std::fclose(file);

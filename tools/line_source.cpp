@@ -7,14 +7,17 @@
 
 namespace tools {
 
-LineSource::LineSource(std::FILE* file, size_t chunk_bytes) : file_(file), buf_(chunk_bytes + 1) {}
+LineSource::LineSource(std::FILE* file, size_t chunk_bytes, size_t max_line_bytes)
+    : file_(file), buf_(chunk_bytes + 1), max_line_(max_line_bytes) {}
 
 bool LineSource::next(const char** begin, const char** end) {
+    if (too_long_) return false;
     for (;;) {
         char* data = buf_.data();
         if (pos_ < len_) {
             char* nl = static_cast<char*>(std::memchr(data + pos_, '\n', len_ - pos_));
             if (nl != nullptr) {
+                if (static_cast<size_t>(nl - data) - pos_ > max_line_) return stop_too_long();
                 *begin = data + pos_;
                 *end = nl;
                 pos_ = static_cast<size_t>(nl - data) + 1;
@@ -22,6 +25,8 @@ bool LineSource::next(const char** begin, const char** end) {
                 return true;
             }
         }
+        // The unfinished line is already too long: no need to read (and hold) the rest.
+        if (len_ - pos_ > max_line_) return stop_too_long();
         if (eof_) {
             if (pos_ >= len_) return false;
             // Last line without a line end.
@@ -34,6 +39,12 @@ bool LineSource::next(const char** begin, const char** end) {
         }
         if (!refill()) eof_ = true;
     }
+}
+
+bool LineSource::stop_too_long() {
+    too_long_ = true;
+    ++line_;
+    return false;
 }
 
 // Keeps the unfinished line, reads more after it; false when nothing more can be read.

@@ -8,6 +8,9 @@
 #include "apps/pagerank/rank_line.h"
 #include "apps/pagerank/vertex_line.h"
 #include "engine/id_map.h"
+#include "runtime/fatal.h"
+#include "runtime/run_state.h"
+#include "runtime/workers.h"
 
 PRVertex* PRWorker::toVertex(char* line) {
     PRVertex* v = new PRVertex;
@@ -48,6 +51,15 @@ std::pair<int, int> first_repeated_id(const std::vector<PRVertex*>& vertices) {
 // message reaches. Every line of the part file is one vertex: position p is line p + 1.
 // Then every out-edge's target is planned once, so that posting folds straight into its slot.
 void PRWorker::blockInit(std::vector<PRVertex*>& vertices, std::vector<PRBlock*>&) {
+    // Without a vertex there is nothing to rank, and no initial rank above 0 to normalise:
+    // an empty output with exit status 0 would pass for a result. The count is global, so
+    // every worker knows; the master says it, the others wait for the end it brings.
+    if (global_vnum == 0) {
+        if (_my_rank == MASTER_RANK)
+            fatal("The input %s holds no vertices\n", load_dir != nullptr ? load_dir : "(none)");
+        worker_barrier();
+        fatal_exit();
+    }
     const auto [earlier, later] = first_repeated_id(vertices);
     if (later >= 0) {
         char what[96];

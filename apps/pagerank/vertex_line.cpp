@@ -209,6 +209,20 @@ const char* parse_vertex_line_fully(char* line, size_t len, int init_mode, int m
 
     PRValue& val = v->value;
     val.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
+    // Finite factors can still overflow when multiplied, and a rank of inf or NaN would
+    // only surface as garbage ranks far later.
+    if (!std::isfinite(val.pr)) {
+        if (init_mode == 0)
+            std::snprintf(error_text, sizeof error_text,
+                          "the initial rank factorA * factorB = %g * %g is not a finite number",
+                          factor_a, factor_b);
+        else
+            std::snprintf(error_text, sizeof error_text,
+                          "the initial rank from factorA %g, factorB %g and factorN %d is not a "
+                          "finite number",
+                          factor_a, factor_b, factor_n);
+        return error_text;
+    }
 
     val.edges.reserve(count_fields(fields.cursor) / 3);
     while (char* fv = fields.next()) {
@@ -221,9 +235,14 @@ const char* parse_vertex_line_fully(char* line, size_t len, int init_mode, int m
         if (Number r = read_int(fb, e.bid); r != Number::Ok) return int_error(first + 1, fb, r);
         if (Number r = read_int(fw, e.wid); r != Number::Ok) return int_error(first + 2, fw, r);
         if (e.wid < 0 || e.wid >= num_workers) {
+            // A worker id above the range most often means part files made for a larger K;
+            // the master's check of the part-file count may not have spoken yet.
             std::snprintf(error_text, sizeof error_text,
-                          "out-edge to vertex %d names worker %d; workers run from 0 to %d", e.vid,
-                          e.wid, num_workers - 1);
+                          "out-edge to vertex %d names worker %d; workers run from 0 to %d%s",
+                          e.vid, e.wid, num_workers - 1,
+                          e.wid >= num_workers
+                              ? ", so the part files were probably made for more workers"
+                              : "");
             return error_text;
         }
         val.edges.push_back(e);

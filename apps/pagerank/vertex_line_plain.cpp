@@ -213,10 +213,12 @@ bool parse_plain_vertex_line(const char* line, size_t len, int init_mode, int my
         !plain_factor(p, factor_a) || !plain_factor(p, factor_b) ||
         !plain_int(p, end, limit, ' ', true, factor_n))
         return false;
+    const double pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
+    if (!std::isfinite(pr)) return false;
     std::vector<triplet>& edges = v->value.edges;
     if (p < end) {
         if (edges_by_classes(p - 1, end, limit, num_workers, edges)) {
-            v->value.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
+            v->value.pr = pr;
             return true;
         }
         // Signs and the like: a field at a time. One space in front of every out-edge field
@@ -234,7 +236,7 @@ bool parse_plain_vertex_line(const char* line, size_t len, int init_mode, int my
             edges.push_back(e);
         }
     }
-    v->value.pr = initial_rank(init_mode, factor_a, factor_b, factor_n);
+    v->value.pr = pr;
     return true;
 }
 

@@ -386,11 +386,15 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
         prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 51)), 4, 52);
     const BadInput cases[] = {
         {"out-edges cut short", "1 0 2\t1 1 1 5 0", "out-edge fields are not a multiple of three"},
-        {"edge to worker 4 of 4", "1 0 2\t1 1 1 5 0 4", "names worker 4"},
+        {"edge to worker 4 of 4", "1 0 2\t1 1 1 5 0 4",
+         "names worker 4; workers run from 0 to 3, so the part files were probably made for "
+         "more workers"},
         {"letters in an id", "x500 0 2\t1 1 1", "field 1 (id) \"x500\" is not an integer"},
         {"a NUL byte", std::string("1 0 2\t1 1\0 1", 12), "field 5 (factorB) holds a NUL byte"},
         {"a vertex of worker 1", "1 0 1\t1 1 1",
          "vertex 1 belongs to worker 1, but this part file is worker 2's"},
+        {"factors whose product overflows", "1 0 2\t1e200 -1e200 1",
+         "the initial rank factorA * factorB = 1e+200 * -1e+200 is not a finite number"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
@@ -422,7 +426,8 @@ TEST(MalformedInput, LineOnWorkerTwoOfFourEndsTheJob) {
 }
 
 // Part files made for one worker count, started with another: the master refuses before
-// it deletes or creates anything, with one line, and the other workers write nothing.
+// it deletes or creates anything, with one line (or a worker's, which says the same), and
+// the other workers write nothing.
 TEST(MalformedInput, PartFilesForAnotherWorkerCountEndTheJob) {
     const prtest::Graph graph = prtest::make_graph(prtest::shape(300, false, 0.0, 57));
     const struct { int made, started; } cases[] = {{4, 2}, {3, 4}};
@@ -439,7 +444,19 @@ TEST(MalformedInput, PartFilesForAnotherWorkerCountEndTheJob) {
         const std::string line = "The input /pagerank/input holds part files for " +
                                  std::to_string(c.made) + " workers, but " +
                                  std::to_string(c.started) + " were started\n";
-        EXPECT_NE(run.err.find(line), std::string::npos) << describe(run);
+        // With more part files than workers, a worker may meet an edge to a worker it does
+        // not know before the master's check has spoken, and end the job first: its line
+        // then says what the master would have.
+        bool said = run.err.find(line) != std::string::npos;
+        if (c.made > c.started)
+            for (const std::string& l : e2e::split_lines(run.err))
+                said = said || e2e::full_match(l,
+                                               "Malformed input in /pagerank/input/part_[0-9]+, "
+                                               "line [0-9]+: out-edge to vertex -?[0-9]+ names "
+                                               "worker [0-9]+; workers run from 0 to [0-9]+, so "
+                                               "the part files were probably made for more "
+                                               "workers");
+        EXPECT_TRUE(said) << describe(run);
         // A worker without a part file waits for the master's line instead of its own.
         EXPECT_EQ(run.err.find("Failed to open"), std::string::npos) << describe(run);
         EXPECT_EQ(run.out.find("Load Time"), std::string::npos) << run.out;
@@ -491,7 +508,7 @@ TEST(MalformedInput, InitialRanksThatCannotBeNormalisedEndTheJob) {
     };
     const SumCase cases[] = {
         {"every rank 0", "0 0 0", "0"},
-        {"ranks that overflow", "1e308 1e308 1", "inf"},
+        {"ranks that overflow", "1e308 1 1", "inf"},
         {"a negative sum", "-1 1 1", "-6"},
     };
     for (const SumCase& c : cases) {
@@ -517,6 +534,71 @@ TEST(MalformedInput, InitialRanksThatCannotBeNormalisedEndTheJob) {
         EXPECT_NE(at, std::string::npos) << describe(run);
         EXPECT_EQ(run.err.find("The initial ranks", at + 1), std::string::npos) << "one line only";
         EXPECT_EQ(run.out.find("Superstep 2"), std::string::npos) << run.out;
+        for (const auto& [name, text] : store.output_files())
+            ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+    }
+}
+
+// Initial ranks of both signs whose sum is finite and above 0 but nearly cancels: the
+// normalised ranks, or the shares of the first update, leave the range of a double. The job
+// ends with the master's line naming where, instead of writing inf or NaN ranks with exit
+// status 0 or running without end. All vertices are worker 2's, so its file order is the
+// order of the sum.
+TEST(MalformedInput, RanksThatStopBeingNumbersEndTheJob) {
+    struct RankCase {
+        const char* what;
+        const char* part;  // worker 2's part file
+        const char* line;
+        const char* last_step;  // the last superstep the master reports
+    };
+    const RankCase cases[] = {
+        {"a sum that nearly cancels",
+         "0 0 2\t1 1 1 1 0 2\n1 0 2\t-1 1 1 0 0 2\n2 0 2\t1e-320 1 1 2 0 2\n",
+         "The initial ranks sum to 9.99989e-321, and divided by that sum they leave the range of a "
+         "double: initial ranks of both signs cancel nearly to 0\n",
+         "Superstep 1 "},
+        // Two shares of 1e308 reach vertex 5 and two of -1e308 vertex 6.
+        {"shares that overflow in the first update",
+         "0 0 2\t1e308 1 1 5 0 2\n1 0 2\t-1e308 1 1 6 0 2\n2 0 2\t1e308 1 1 5 0 2\n"
+         "3 0 2\t-1e308 1 1 6 0 2\n4 0 2\t1 1 1\n5 0 2\t1 0 1 5 0 2\n6 0 2\t1 0 1 6 0 2\n",
+         "The ranks are not all finite numbers after superstep 3: initial ranks of both signs, "
+         "normalised, grow beyond the range of a double\n",
+         "Superstep 2 "},
+    };
+    for (const RankCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store;
+        for (int w = 0; w < 4; w++) store.write_input_part(w, w == 2 ? c.part : "");
+        const ProgramRun run = store.run(4);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out) << "the job ran on and on";
+        const size_t at = run.err.find(c.line);
+        EXPECT_NE(at, std::string::npos) << describe(run);
+        EXPECT_EQ(run.err.find(c.line, at + 1), std::string::npos) << "one line only";
+        const size_t last = run.out.rfind("Superstep ");
+        ASSERT_NE(last, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(last, std::string(c.last_step).size()), c.last_step) << run.out;
+        for (const auto& [name, text] : store.output_files())
+            ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
+    }
+}
+
+// Input part files without a single line: nothing to rank, so no empty result with exit
+// status 0, but the master's one line; also on one worker.
+TEST(MalformedInput, InputWithoutVerticesEndsTheJob) {
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Store store;
+        for (int w = 0; w < workers; w++) store.write_input_part(w, "");
+        const ProgramRun run = store.run(workers);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_FALSE(run.timed_out);
+        // The first line, and the only one of the job's own (a sanitizer's report of the
+        // MPI library's memory may follow it at exit).
+        const std::string line = "The input /pagerank/input holds no vertices\n";
+        EXPECT_EQ(run.err.substr(0, line.size()), line) << describe(run);
+        EXPECT_EQ(run.err.find(line, 1), std::string::npos) << describe(run);
+        EXPECT_EQ(run.out.find("Superstep"), std::string::npos) << run.out;
         for (const auto& [name, text] : store.output_files())
             ADD_FAILURE() << "output file " << name << " written: \"" << text << "\"";
     }

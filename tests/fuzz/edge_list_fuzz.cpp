@@ -1,7 +1,8 @@
 // Fuzz target: make-input's edge-list reader on arbitrary file contents. A small model of
 // the format (a byte-order mark skipped, comment and blank lines skipped, two 32-bit ids,
-// anything after them ignored) says which edges the file holds or on which line it first goes
-// wrong; the reader must return exactly those edges, or an error naming the file and that line.
+// anything after them ignored, a carriage return only at a line's end, at least one edge)
+// says which edges the file holds or on which line it first goes wrong; the reader must return
+// exactly those edges, or an error naming the file and that line.
 // Both the reader and the line source under it run with tiny buffers, so lines that straddle a
 // refill are common; the line source's lines must equal a plain split of the bytes.
 #include <cstdint>
@@ -53,6 +54,9 @@ uint64_t model(const std::string& bytes, tools::RawEdges* edges) {
     if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
     for (size_t n = 0; n < lines.size(); n++) {
         const std::string& line = lines[n];
+        // A carriage return only as the line's last byte.
+        const size_t cr = line.find('\r');
+        if (cr != std::string::npos && cr + 1 != line.size()) return n + 1;
         size_t i = 0;
         while (i < line.size() && blank(line[i])) i++;
         if (i == line.size() || line[i] == '#' || line[i] == '%') continue;
@@ -99,7 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tools::RawEdges got;
     std::string error;
     const bool ok = tools::read_edge_list(path, &got, &error, chunk);
-    if (bad_line == 0) {
+    if (bad_line == 0 && want.src.empty()) {
+        if (ok) mismatch("accepted a file without edges");
+        if (error != path + ": holds no edges (an edge list needs at least one \"src dst\" line)")
+            mismatch("error '" + error + "' for a file without edges");
+    } else if (bad_line == 0) {
         if (!ok) mismatch("refused a good file: " + error);
         if (got.src != want.src || got.dst != want.dst) mismatch("edges differ");
     } else {

@@ -116,6 +116,7 @@ std::optional<Expected> model(std::string line, int init_mode, int my_rank) {
         default:
             e.pr = *b;
     }
+    if (!std::isfinite(e.pr)) return std::nullopt;  // finite factors whose product overflows
     for (size_t i = 6; i < f.size(); i += 3) {
         std::optional<int> v = model_int(f[i]), vb = model_int(f[i + 1]), vw = model_int(f[i + 2]);
         if (!v || !vb || !vw || *vw < 0 || *vw >= kWorkers) return std::nullopt;

@@ -39,11 +39,15 @@ TEST_P(PRSumFold, OneVertex) {
     PRSum sum;
     sum.init();
     sum.stepPartialV(&v);
-    EXPECT_EQ(sum.finishPartial()->value, c.value_after);
+    if (std::isnan(c.value_after))
+        EXPECT_TRUE(std::isnan(sum.finishPartial()->value)) << sum.finishPartial()->value;
+    else
+        EXPECT_EQ(sum.finishPartial()->value, c.value_after);
     EXPECT_EQ(sum.finishPartial()->flag, c.flag_after);
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PRSumFold,
@@ -59,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fold{"change at the threshold", 3, true, 0.5, kThreshold, 0.0, true},
         Fold{"change just above the threshold", 3, true, 0.5, std::nextafter(kThreshold, 1.0), 0.0,
              false},
-        Fold{"NaN change leaves the flag", 3, false, 0.5, kNaN, 0.5, true}));
+        // Only a change known to be small settles the vertex.
+        Fold{"NaN change clears the flag", 3, false, 0.5, kNaN, 0.5, false},
+        // A rank that is not a finite number makes the mass NaN, with or without edges.
+        Fold{"infinite rank with edges", 3, true, kInf, 0.0, kNaN, true},
+        Fold{"NaN rank without edges", 3, false, kNaN, kNaN, kNaN, false},
+        Fold{"infinite normalised rank", 2, true, -kInf, 1.01, kNaN, false},
+        Fold{"infinite initial rank is summed as it is", 1, true, kInf, 1.01, kInf, true}));
 
 TEST(PRSum, FinalFoldAddsPartialsAndAndsFlags) {
     PRSum sum;
@@ -114,6 +124,46 @@ TEST(PRSum, FinalSumOfInitialRanksMustBeFiniteAndPositive) {
                     std::string("^The initial ranks sum to ") + c.printed +
                         ", which cannot be normalised: the sum must be finite and greater than "
                         "0\n$");
+    }
+}
+
+// From superstep 2 on a final mass that is not a finite number ends the job: in superstep
+// 2 with the sum of superstep 1, by which the ranks were divided, later with the superstep.
+TEST(PRSum, FinalMassThatIsNotFiniteEndsTheJob) {
+    struct MassCase {
+        int step;
+        double value;
+        const char* line;  // null: accepted
+    };
+    const char* const normalised =
+        "^The initial ranks sum to 1e-300, and divided by that sum they leave the range of a "
+        "double: initial ranks of both signs cancel nearly to 0\n$";
+    const MassCase cases[] = {
+        {2, 0.25, nullptr},
+        {2, kNaN, normalised},
+        {2, kInf, normalised},
+        {3, 1e300, nullptr},
+        {3, kNaN,
+         "^The ranks are not all finite numbers after superstep 3: initial ranks of both signs, "
+         "normalised, grow beyond the range of a double\n$"},
+        {12, -kInf, "^The ranks are not all finite numbers after superstep 12: "},
+    };
+    for (const MassCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "superstep " << c.step << ", mass " << c.value);
+        PRSum sum;
+        global_step_num = 1;  // the master's superstep 1, which records the sum
+        sum.init();
+        sum.agg.value = 1e-300;
+        sum.finishFinal();
+        global_step_num = c.step;
+        sum.init();
+        doublepair part{false, c.value};
+        sum.stepFinal(&part);
+        if (c.line == nullptr) {
+            EXPECT_EQ(sum.finishFinal(), &sum.agg);
+            continue;
+        }
+        EXPECT_EXIT(sum.finishFinal(), testing::ExitedWithCode(255), c.line);
     }
 }
 

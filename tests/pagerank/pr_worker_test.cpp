@@ -10,10 +10,13 @@
 
 namespace {
 
-// A worker that has loaded the given ids, one line each, from /in/part_0.
+// A worker that has loaded the given ids, one line each, from /in/part_0, in a job of
+// job_vertices vertices on all workers.
 struct LoadedWorker : PRWorker {
-    explicit LoadedWorker(const std::vector<int>& ids) {
+    explicit LoadedWorker(const std::vector<int>& ids, int job_vertices = 1000) {
+        load_dir = "/in";
         load_path = "/in/part_0";
+        global_vnum = job_vertices;
         for (int id : ids) {
             PRVertex* v = new PRVertex;
             v->id = id;
@@ -60,6 +63,19 @@ TEST(PRWorkerPartFile, EachVertexIdOnce) {
             EXPECT_EXIT(load_and_check(), testing::ExitedWithCode(255),
                         std::string("^") + c.refusal + "\n$");
     }
+}
+
+// The master of a job without a single vertex refuses it: there is nothing to rank.
+TEST(PRWorkerPartFile, JobWithoutVerticesIsRefused) {
+    EXPECT_EXIT(
+        {
+            _num_workers = 1;
+            _my_rank = 0;
+            LoadedWorker* w = new LoadedWorker({}, 0);
+            w->check();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "^The input /in holds no vertices\n$");
 }
 
 }  // namespace

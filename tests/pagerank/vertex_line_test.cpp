@@ -317,6 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"edge worker id at the worker count", "7 3 1\t0.5 2 4 9 4 0 8 3 2",
                 "names worker 2"},
         BadLine{"negative edge worker id", "7 3 1\t0.5 2 4 8 3 -1", "names worker -1"},
+        BadLine{"edge worker id of a larger worker count", "7 3 1\t0.5 2 4 8 3 7",
+                "names worker 7; workers run from 0 to 1, so the part files were probably "
+                "made for more workers"},
+        BadLine{"factors whose product overflows", "7 3 1\t1e200 1e200 4",
+                "the initial rank factorA * factorB = 1e+200 * 1e+200 is not a finite number"},
+        BadLine{"factors of both signs whose product overflows", "7 3 1\t-2e154 1.5e154 4 8 3 1",
+                "factorA * factorB = -2e+154 * 1.5e+154 is not a finite number"},
         BadLine{"letters in the id", "x500 3 1\t0.5 2 4",
                 "field 1 (id) \"x500\" is not an integer"},
         BadLine{"letters after the block id", "500 3abc 1\t0.5 2 4",
@@ -344,5 +351,15 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// Only a worker id above the range hints at part files made for more workers; a negative
+// one is plainly wrong.
+TEST(MalformedVertexLineHint, OnlyForAWorkerIdAboveTheRange) {
+    std::string text = "7 3 1\t0.5 2 4 8 3 -1";
+    PRVertex v;
+    const char* error = parse_vertex_line(text.data(), text.size(), 0, kRank, kWorkers, &v);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error, "out-edge to vertex 8 names worker -1; workers run from 0 to 1");
+}
 
 }  // namespace

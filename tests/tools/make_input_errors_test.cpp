@@ -12,6 +12,9 @@
 namespace tooltest {
 namespace {
 
+// One byte beyond the longest line an edge list may hold.
+const std::string kLineTooLong = "1 2 " + std::string((size_t{1} << 20) - 3, 'x');
+
 class MakeInputBadLine : public testing::TestWithParam<BadLine> {};
 
 TEST_P(MakeInputBadLine, IsReportedAndNothingIsWritten) {
@@ -38,7 +41,52 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"1 2x", "found '2x'"}, BadLine{"1.5 2", "found '1.5'"},
                     BadLine{"1,2", "found '1,2'"}, BadLine{"+1 2", "found '+1'"},
                     BadLine{"2147483648 1", "'2147483648' is outside the 32-bit range"},
-                    BadLine{"1 -2147483649", "'-2147483649' is outside the 32-bit range"}));
+                    BadLine{"1 -2147483649", "'-2147483649' is outside the 32-bit range"},
+                    // Lone CRs end the lines of old Mac files: they would read as one line.
+                    BadLine{"1 2\r3 4\r5 6", "a carriage return inside the line (column 4)"},
+                    BadLine{"# comment\r1 2", "a carriage return inside the line (column 10)"},
+                    BadLine{"1 2\r\r", "a carriage return inside the line (column 4)"},
+                    BadLine{kLineTooLong.c_str(),
+                            "the line is longer than 1048576 bytes, the most an edge-list line "
+                            "may hold"}));
+
+// A line of exactly the limit (its line end not counted), and CRLF line ends, are read.
+TEST(MakeInputLines, LongestLineAndCrlfEndsAreRead) {
+    TempDir tmp;
+    const std::string edges = tmp / "edges.txt";
+    write_file(edges, "0 1\r\n7 8 " + kLineTooLong.substr(5) + "\n5 6\r\n");
+    const RunResult r = run(MAKE_INPUT_EXE, {"--edges", edges, "-k", "1", "-o", tmp / "in"}, tmp);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("6 vertices, 3 edges"), std::string::npos) << r.out;
+}
+
+// A list without a single edge has nothing to rank: refused like any unusable input.
+TEST(MakeInputErrors, ListWithoutEdgesIsRefused) {
+    const struct {
+        const char* what;
+        const char* text;  // null: /dev/null
+        const char* name;  // as the message names the list; null: the file's path
+    } cases[] = {
+        {"empty file", "", nullptr},
+        {"comments and blank lines", "# a\n% b\n\n  \t\n", nullptr},
+        {"/dev/null", nullptr, "/dev/null"},
+        {"empty standard input", nullptr, "<stdin>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        std::string path = tmp / "edges.txt";
+        if (c.text != nullptr) write_file(path, c.text);
+        if (c.name != nullptr) path = std::string(c.name) == "<stdin>" ? "-" : c.name;
+        const RunResult r =
+            run(MAKE_INPUT_EXE, {"--edges", path, "-k", "2", "-o", tmp / "in"}, tmp);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("make-input: ") + (c.name != nullptr ? c.name : path) +
+                             ": holds no edges (an edge list needs at least one \"src dst\" "
+                             "line)\n");
+        EXPECT_FALSE(exists(tmp / "in"));
+    }
+}
 
 TEST(MakeInputErrors, MissingEdgeFileIsNamed) {
     TempDir tmp;

@@ -102,7 +102,8 @@ TEST(MakeInputFirstRun, SummaryCountsReadRight) {
     const Case cases[] = {
         {"5 5\n", "1", "make-input: 1 vertex, 1 edge, 1 worker, 1 block -> "},
         {"0 1\n1 2\n", "2", "make-input: 3 vertices, 2 edges, 2 workers, 2 blocks -> "},
-        {"# nothing\n", "1", "make-input: 0 vertices, 0 edges, 1 worker, 0 blocks -> "},
+        {"# a repeated self loop\n7 7\n7 7\n", "3",
+         "make-input: 1 vertex, 2 edges, 3 workers, 1 block -> "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edges);

@@ -137,14 +137,22 @@ TEST(MakeInputFormat, ReadsStandardInput) {
 }
 
 // An edge list with no edges still gives every worker its (empty) part file.
-TEST(MakeInputFormat, EmptyGraphGivesEmptyFiles) {
+// A list without edges gives no graph to rank: no empty part files, and an earlier input
+// in the directory stays as it was.
+TEST(MakeInputFormat, EmptyGraphLeavesAnEarlierInput) {
     TempDir tmp;
+    write_file(tmp / "edges.txt", "1 2\n");
+    ASSERT_EQ(run(MAKE_INPUT_EXE, {"--edges", tmp / "edges.txt", "-k", "2", "-o", tmp / "in"}, tmp)
+                  .status,
+              0);
+    const std::string before = read_file(tmp / "in/part_0") + read_file(tmp / "in/part_1");
     write_file(tmp / "edges.txt", "# nothing here\n\n");
     const RunResult r =
         run(MAKE_INPUT_EXE, {"--edges", tmp / "edges.txt", "-k", "3", "-o", tmp / "in"}, tmp);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(list_dir(tmp / "in"), (std::vector<std::string>{"part_0", "part_1", "part_2"}));
-    for (int w = 0; w < 3; ++w) EXPECT_EQ(read_file(tmp / ("in/part_" + std::to_string(w))), "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("holds no edges"), std::string::npos) << r.err;
+    EXPECT_EQ(list_dir(tmp / "in"), (std::vector<std::string>{"part_0", "part_1"}));
+    EXPECT_EQ(read_file(tmp / "in/part_0") + read_file(tmp / "in/part_1"), before);
 }
 
 // A new input replaces an older one in the same directory: its files are overwritten and
