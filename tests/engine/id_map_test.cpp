@@ -86,7 +86,7 @@ std::vector<int> with(std::vector<int> v, std::vector<int> tail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, IdMapCases,
+    , IdMapCases,
     testing::Values(IdMapCase{"empty", {}}, IdMapCase{"one", {7}},
                     IdMapCase{"contiguous_from_zero", range(0, 1000)},
                     IdMapCase{"contiguous_negative", range(-500, 1000)},

@@ -14,7 +14,7 @@ if(NOT LIBHDFS_HOME)
     target_link_libraries(hdfs_core_test PRIVATE hdfs GTest::gtest_main)
 
     foreach(test_binary hdfs_stand_in_test hdfs_core_test)
-        gtest_discover_tests(${test_binary}
+        blockrank_discover_tests(${test_binary} hdfs
             PROPERTIES TIMEOUT 120 ENVIRONMENT HWLOC_COMPONENTS=-pci)
     endforeach()
 endif()

@@ -11,6 +11,7 @@
 
 #include "apps/pagerank/pr_combiner.h"
 #include "runtime/run_state.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_P(PRSumFold, OneVertex) {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PRSumFold,
+    , PRSumFold,
     testing::Values(
         // Superstep 1 sums every initial rank and never looks at the change.
         Fold{"step 1 with edges", 1, true, 0.75, 1.01, 0.75, true},
@@ -59,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fold{"change at the threshold", 3, true, 0.5, kThreshold, 0.0, true},
         Fold{"change just above the threshold", 3, true, 0.5, std::nextafter(kThreshold, 1.0), 0.0,
              false},
-        Fold{"NaN change leaves the flag", 3, false, 0.5, kNaN, 0.5, true}));
+        Fold{"NaN change leaves the flag", 3, false, 0.5, kNaN, 0.5, true}),
+    [](const testing::TestParamInfo<Fold>& info) {
+        return testsupport::case_name(info.param.what);
+    });
 
 TEST(PRSum, FinalFoldAddsPartialsAndAndsFlags) {
     PRSum sum;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "apps/pagerank/pr_worker.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_P(ParseVertexLine, ReadsEveryField) {
 const std::vector<Edge> kTwoEdges = {{8, 3, 1}, {9, 4, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, ParseVertexLine,
+    , ParseVertexLine,
     testing::Values(
         GoodLine{"plain", "7 3 1\t0.5 2 4 8 3 1 9 4 0", 0, 7, 3, 1, 1.0, kTwoEdges},
         GoodLine{"extra spaces before, between and after fields",
@@ -114,10 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"initMode 0: 0.5 x 2", "1 0 0\t0.5 2 3", 0, 1, 0, 0, 1.0, {}},
         GoodLine{"initMode 1: 3 x 0.5", "1 0 0\t0.5 2 3", 1, 1, 0, 0, 1.5, {}}),
     [](const testing::TestParamInfo<GoodLine>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; p++)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
+        return testsupport::case_name(info.param.what);
     });
 
 // Each number field is one whole number of its kind: an integer is an optional sign and
@@ -291,7 +288,7 @@ TEST_P(MalformedVertexLine, EndsTheProcessThroughToVertex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, MalformedVertexLine,
+    , MalformedVertexLine,
     testing::Values(
         BadLine{"empty", "", "empty line"},
         BadLine{"only spaces", "    ", "fewer than six leading fields"},
@@ -339,10 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"a worker id beyond the workers", "7 3 5\t0.5 2 4",
                 "vertex 7 belongs to worker 5, but this part file is worker 1's"}),
     [](const testing::TestParamInfo<BadLine>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; p++)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
+        return testsupport::case_name(info.param.what);
     });
 
 }  // namespace
