@@ -6,6 +6,7 @@ if(NOT LIBHDFS_HOME)
         ${CMAKE_CURRENT_SOURCE_DIR}/stand_in_test.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/stand_in_symlink_test.cpp)
     target_link_libraries(hdfs_stand_in_test PRIVATE libhdfs_api GTest::gtest_main)
+    target_include_directories(hdfs_stand_in_test PRIVATE ${PROJECT_SOURCE_DIR})
 
     add_executable(hdfs_core_test
         ${CMAKE_CURRENT_SOURCE_DIR}/connections_test.cpp
