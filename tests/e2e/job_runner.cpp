@@ -85,23 +85,9 @@ std::vector<std::string> environment_without(const std::vector<std::string>& nam
     return env;
 }
 
-std::string make_temp_dir() {
-    std::string pattern = (fs::temp_directory_path() / "pagerank_e2e.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    return pattern;
-}
-
 }  // namespace
 
-Store::Store() : dir_(make_temp_dir()), root_(dir_ + "/hdfs") { fs::create_directories(root_); }
-
-Store::~Store() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-}
+Store::Store() : root_(dir_ / "hdfs") { fs::create_directories(root_); }
 
 void Store::write_input(const prtest::PartitionedGraph& g, bool vary_spacing) {
     for (int w = 0; w < g.workers(); w++)
@@ -123,15 +109,12 @@ ProgramRun Store::run(int workers, const std::vector<std::string>& args) const {
     std::vector<std::string> command = {MPIEXEC_PROGRAM, MPIEXEC_NP_FLAG, std::to_string(workers),
                                         PAGERANK_PROGRAM};
     command.insert(command.end(), args.begin(), args.end());
-    return spawn_and_wait(command, env, dir_);
+    return spawn_and_wait(command, env, dir_.path());
 }
 
 ProgramRun run_command(const std::vector<std::string>& args) {
-    const std::string dir = make_temp_dir();
-    ProgramRun run = spawn_and_wait(args, environment_without({}), dir);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    return run;
+    const testsupport::TempDir dir("pagerank_e2e");
+    return spawn_and_wait(args, environment_without({}), dir.path());
 }
 
 std::map<std::string, std::string> Store::output_files() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/pagerank/test_graph.h"
+#include "tests/support/temp_dir.h"
 
 namespace e2e {
 
@@ -29,9 +30,6 @@ struct RankLine {
 class Store {
 public:
     Store();
-    ~Store();
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
 
     // The local directory behind the HDFS namespace.
     const std::string& root() const { return root_; }
@@ -46,8 +44,8 @@ public:
     std::map<std::string, std::string> output_files() const;
 
 private:
-    std::string dir_;   // the temporary directory: store, stdout and stderr
-    std::string root_;  // dir_/hdfs
+    testsupport::TempDir dir_{"pagerank_e2e"};  // store, stdout and stderr
+    std::string root_;                          // dir_/hdfs
 };
 
 // Splits an output part file into its lines; false (and a reason) when a line does not

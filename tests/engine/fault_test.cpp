@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,17 +51,11 @@ bool has_line(const std::string& text, const std::string& line) {
 
 class JobFault : public ::testing::Test {
 protected:
-    std::string base, root;
+    testsupport::TempDir dir{"engine-fault"};
+    std::string base = dir.path();
+    std::string root = base + "/ns";
 
-    void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/engine-fault-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base = pattern;
-        root = base + "/ns";
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(base); }
+    void SetUp() override { fs::create_directories(root); }
 
     void put(const std::string& hdfs_path, const std::string& content) const {
         fs::create_directories(fs::path(root + hdfs_path).parent_path());

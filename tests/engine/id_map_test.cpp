@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <random>
 #include <vector>
 
 namespace {
@@ -86,7 +87,7 @@ std::vector<int> with(std::vector<int> v, std::vector<int> tail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, IdMapCases,
+    , IdMapCases,
     testing::Values(IdMapCase{"empty", {}}, IdMapCase{"one", {7}},
                     IdMapCase{"contiguous_from_zero", range(0, 1000)},
                     IdMapCase{"contiguous_negative", range(-500, 1000)},
@@ -111,5 +112,71 @@ INSTANTIATE_TEST_SUITE_P(
                                   return v;
                               }()}),
     [](const testing::TestParamInfo<IdMapCase>& info) { return std::string(info.param.name); });
+
+// ---- The walk's long steps ----
+
+// A combined list names only some of a worker's ids, so the walk steps over runs of entries,
+// and past a few of them it gallops. Each stride walks every stride-th entry of a table-form
+// map three times: by the entries' own ids, and by the absent ids just below and just above
+// them; each walk ends at the last entry and then an id past it. Every answer must be the
+// plain lookup's. The sparse set draws its gaps at random, from one entry to thousands.
+struct StrideCase {
+    const char* name;
+    std::vector<size_t> gaps;  // entries from one lookup to the next, cycled
+};
+
+class GallopingWalk : public testing::TestWithParam<StrideCase> {};
+
+TEST_P(GallopingWalk, AnswersAsThePlainLookup) {
+    constexpr int kEntries = 5000;
+    // Entry e holds id 3 * (e + 1), put in a scattered order so that the map takes the table
+    // form; the ids on either side of every entry are absent.
+    IdMap map;
+    std::vector<int> position(kEntries);
+    for (int i = 0; i < kEntries; i++) {
+        const int e = i * 7919 % kEntries;
+        map.put(3 * (e + 1), i);
+        position[e] = i;
+    }
+    map.index_in_id_order();
+    auto truth = [&position](int id) {
+        const int e = id / 3 - 1;
+        return id % 3 == 0 && e >= 0 && e < kEntries ? position[e] : -1;
+    };
+    const std::vector<size_t>& gaps = GetParam().gaps;
+    for (int offset : {0, -1, 1}) {
+        SCOPED_TRACE("ids offset by " + std::to_string(offset));
+        std::vector<int> run;
+        size_t e = 0;
+        for (size_t k = 0; e < kEntries; e += gaps[k++ % gaps.size()])
+            run.push_back(3 * (static_cast<int>(e) + 1) + offset);
+        if (run.back() != 3 * kEntries + offset) run.push_back(3 * kEntries + offset);
+        run.push_back(3 * kEntries + 2);  // past the last entry
+        size_t cursor = 0;
+        for (int id : run) {
+            ASSERT_EQ(map.find(id), truth(id)) << "id " << id;
+            ASSERT_EQ(map.find_ascending(id, cursor), truth(id)) << "id " << id;
+        }
+    }
+}
+
+std::vector<size_t> random_gaps() {
+    std::mt19937 rng(19);
+    std::vector<size_t> gaps;
+    for (int i = 0; i < 200; i++) {
+        const int bits = static_cast<int>(rng() % 12);  // gaps of 1 to about 4000 entries
+        gaps.push_back(1 + rng() % (size_t{1} << bits));
+    }
+    return gaps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GallopingWalk,
+    testing::Values(StrideCase{"stride_1", {1}}, StrideCase{"stride_2", {2}},
+                    StrideCase{"stride_5", {5}}, StrideCase{"stride_6", {6}},
+                    StrideCase{"stride_7", {7}}, StrideCase{"stride_9", {9}},
+                    StrideCase{"stride_13", {13}}, StrideCase{"stride_64", {64}},
+                    StrideCase{"stride_1000", {1000}}, StrideCase{"sparse_random", random_gaps()}),
+    [](const testing::TestParamInfo<StrideCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "hdfs_faults.h"
 #include "runtime/workers.h"
 #include "tests/engine/test_app.h"
+#include "tests/support/shared_temp_dir.h"
 
 namespace enginetest {
 
@@ -73,24 +75,17 @@ struct JobOutcome {
 
 class EngineJobTest : public ::testing::Test {
 protected:
+    std::unique_ptr<testsupport::SharedTempDir> dir_;
     std::string base;  // removed in TearDown
     std::string root;  // the namespace: HDFS path /x is root + "/x"
 
     void SetUp() override {
-        char path[4096] = {0};
-        if (_my_rank == MASTER_RANK) {
-            const char* tmp = getenv("TMPDIR");
-            std::string pattern =
-                std::string(tmp != nullptr ? tmp : "/tmp") + "/engine-test-XXXXXX";
-            if (mkdtemp(pattern.data()) != nullptr) {
-                std::filesystem::create_directories(pattern + "/ns/job/input");
-                pattern.copy(path, sizeof(path) - 1);
-            }
-        }
-        MPI_Bcast(path, sizeof(path), MPI_CHAR, MASTER_RANK, MPI_COMM_WORLD);
-        ASSERT_NE(path[0], '\0') << "no temporary directory";
-        base = path;
+        dir_ = std::make_unique<testsupport::SharedTempDir>("engine-test");
+        base = dir_->path();
         root = base + "/ns";
+        std::error_code ignored;  // ranks race to create the same directory
+        std::filesystem::create_directories(root + "/job/input", ignored);
+        ASSERT_TRUE(std::filesystem::is_directory(root + "/job/input"));
         setenv("HDFS_LOCAL_ROOT", root.c_str(), 1);
         reset_app();
         // A job ended by force-terminate leaves its control byte set, and the next worker
@@ -98,10 +93,7 @@ protected:
         clearBits();
     }
 
-    void TearDown() override {
-        MPI_Barrier(MPI_COMM_WORLD);
-        if (_my_rank == MASTER_RANK) std::filesystem::remove_all(base);
-    }
+    void TearDown() override { dir_.reset(); }
 
     static WorkerParams job_params() {
         WorkerParams p;

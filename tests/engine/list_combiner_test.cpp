@@ -59,7 +59,7 @@ TEST_P(CombineCases, OneMessagePerTargetAscendingFoldedInPostingOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CombineCases,
+    , CombineCases,
     testing::Values(
         CombineCase{"empty", [] { return std::vector<int>{}; }},
         CombineCase{"short_list", [] { return std::vector<int>{4, 2, 4, 4, -3, 2}; }},

@@ -112,25 +112,26 @@ TEST_P(Delivery, OrderCombiningAndCounts) {
         }
     });
 
-    std::vector<ComputeRecord> v2 = computes('V', 2);
-    if (vertex_msgs) {
-        ASSERT_EQ(v2.size(), 2u);
-        EXPECT_EQ(v2[0].pos, 0);
-        EXPECT_EQ(v2[0].inbox, expected_hub(kVertices, c.combine));
-        EXPECT_EQ(v2[1].pos, 1);
-        EXPECT_EQ(v2[1].inbox, expected_second(kVertices, c.combine));
-    } else {
-        EXPECT_TRUE(computes('V').empty()) << "vertices computed in block mode";
-    }
-    std::vector<ComputeRecord> b2 = computes('B', 2);
-    if (block_msgs) {
-        ASSERT_EQ(b2.size(), 2u);
-        EXPECT_EQ(b2[0].pos, 0);
-        EXPECT_EQ(b2[0].inbox, expected_hub(kBlocks, c.combine));
-        EXPECT_EQ(b2[1].pos, 2);
-        EXPECT_EQ(b2[1].inbox, expected_second(kBlocks, c.combine));
-    } else {
-        EXPECT_TRUE(computes('B').empty()) << "blocks computed in vertex mode";
+    // In superstep 2 the hub and the second target of each kind compute with their in-boxes;
+    // a kind the mode leaves out never computes.
+    const struct {
+        char kind;
+        bool computes;
+        int items;       // per worker, each posting the pattern once
+        int second_pos;  // the second target's position: vertex line, or block begin
+    } kinds[] = {{'V', vertex_msgs, kVertices, 1}, {'B', block_msgs, kBlocks, 2}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(std::string("kind ") + k.kind);
+        if (!k.computes) {
+            EXPECT_TRUE(computes(k.kind).empty()) << "computed in mode " << c.mode;
+            continue;
+        }
+        const std::vector<ComputeRecord> step2 = computes(k.kind, 2);
+        ASSERT_EQ(step2.size(), 2u);
+        EXPECT_EQ(step2[0].pos, 0);
+        EXPECT_EQ(step2[0].inbox, expected_hub(k.items, c.combine));
+        EXPECT_EQ(step2[1].pos, k.second_pos);
+        EXPECT_EQ(step2[1].inbox, expected_second(k.items, c.combine));
     }
     EXPECT_EQ(o.final_step, 3);
 

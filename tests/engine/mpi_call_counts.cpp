@@ -25,8 +25,3 @@ int MPI_Bcast(void* buffer, int count, MPI_Datatype datatype, int root, MPI_Comm
     mpi_call_counts().bcast++;
     return PMPI_Bcast(buffer, count, datatype, root, comm);
 }
-
-int MPI_Barrier(MPI_Comm comm) {
-    mpi_call_counts().barrier++;
-    return PMPI_Barrier(comm);
-}

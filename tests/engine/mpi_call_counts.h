@@ -1,13 +1,11 @@
 // Counts this process's calls of the collectives behind the aggregator's gather and
-// broadcast, and of the barrier, by interposing on MPI's profiling interface (each call is
-// passed on to PMPI).
+// broadcast by interposing on MPI's profiling interface (each call is passed on to PMPI).
 #pragma once
 
 struct MpiCallCounts {
     int gather = 0;
     int gatherv = 0;
     int bcast = 0;
-    int barrier = 0;
 };
 
 MpiCallCounts& mpi_call_counts();

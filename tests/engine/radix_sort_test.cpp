@@ -42,7 +42,7 @@ TEST_P(SortCases, MatchesAStableSortBySignedKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SortCases,
+    , SortCases,
     testing::Values(
         SortCase{"empty", [] { return std::vector<int>{}; }},
         SortCase{"short_list", [] { return std::vector<int>{5, -1, 5, 3, -1, 0}; }},

@@ -172,7 +172,7 @@ TEST_P(FoldCases, BlockMessagesPlainSum) {
 // The ranges pick the plan's two ways of numbering a destination's targets: a ranked
 // bitmap over their id range (a narrow range and a wide one), a sort for sparse ids.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FoldCases,
+    , FoldCases,
     testing::Values(FoldCase{"one_worker_narrow", 1, 0, 3000, 20000, 0.0},
                     FoldCase{"three_workers_narrow_with_strays", 3, -500, 2500, 20000, 0.2},
                     FoldCase{"wide_range", 2, 0, 1100000, 3000, 0.1},

@@ -250,15 +250,15 @@ constexpr int kNever = -1;
 struct BitsCase {
     const char* name;
     int mode;
-    bool load_inactive;
-    bool halt;            // items halt in every compute (else they stay active)
-    int trigger_step;     // when the last item of the last worker sets the bits
-    bool force;           // forceTerminate
-    bool wake;            // wakeAll
-    std::set<int> steps;  // the supersteps in which every item of the mode computes
-    std::set<int> wake_steps;
-    int final_step;            // global_step_num after the loop
-    bool in_agg_init = false;  // set in the last worker's aggregator init, not a compute
+    bool load_inactive = false;
+    bool halt = false;              // items halt in every compute (else they stay active)
+    int trigger_step = kNever;      // when the last item of the last worker sets the bits
+    bool in_agg_init = false;       // set in the last worker's aggregator init, not a compute
+    bool force = false;             // forceTerminate
+    bool wake = false;              // wakeAll
+    std::set<int> steps = {};       // the supersteps in which every item of the mode computes
+    std::set<int> wake_steps = {};  // those in which wake-all made every item compute
+    int final_step;                 // global_step_num after the loop
 };
 void PrintTo(const BitsCase& c, std::ostream* os) { *os << c.name; }
 
@@ -323,75 +323,105 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ControlBits,
     ::testing::Values(
         // Everything halts in superstep 1, yet wake-all runs superstep 2 for every item.
-        BitsCase{"wake_all_blocks", COMPUTE_BLOCKS, false, true, 1, false, true, {1, 2}, {2}, 3},
-        BitsCase{
-            "wake_all_vertices", COMPUTE_VERTICES, false, true, 1, false, true, {1, 2}, {2}, 3},
-        BitsCase{"wake_all_both", COMPUTE_BOTH, false, true, 1, false, true, {1, 2}, {2}, 3},
+        BitsCase{.name = "wake_all_blocks",
+                 .mode = COMPUTE_BLOCKS,
+                 .halt = true,
+                 .trigger_step = 1,
+                 .wake = true,
+                 .steps = {1, 2},
+                 .wake_steps = {2},
+                 .final_step = 3},
+        BitsCase{.name = "wake_all_vertices",
+                 .mode = COMPUTE_VERTICES,
+                 .halt = true,
+                 .trigger_step = 1,
+                 .wake = true,
+                 .steps = {1, 2},
+                 .wake_steps = {2},
+                 .final_step = 3},
+        BitsCase{.name = "wake_all_both",
+                 .mode = COMPUTE_BOTH,
+                 .halt = true,
+                 .trigger_step = 1,
+                 .wake = true,
+                 .steps = {1, 2},
+                 .wake_steps = {2},
+                 .final_step = 3},
         // Items never halt; force-terminate set in superstep 2 ends the loop at superstep 3.
-        BitsCase{"force_blocks", COMPUTE_BLOCKS, false, false, 2, true, false, {1, 2}, {}, 3},
-        BitsCase{"force_vertices", COMPUTE_VERTICES, false, false, 2, true, false, {1, 2}, {}, 3},
-        BitsCase{"force_both", COMPUTE_BOTH, false, false, 2, true, false, {1, 2}, {}, 3},
+        BitsCase{.name = "force_blocks",
+                 .mode = COMPUTE_BLOCKS,
+                 .trigger_step = 2,
+                 .force = true,
+                 .steps = {1, 2},
+                 .final_step = 3},
+        BitsCase{.name = "force_vertices",
+                 .mode = COMPUTE_VERTICES,
+                 .trigger_step = 2,
+                 .force = true,
+                 .steps = {1, 2},
+                 .final_step = 3},
+        BitsCase{.name = "force_both",
+                 .mode = COMPUTE_BOTH,
+                 .trigger_step = 2,
+                 .force = true,
+                 .steps = {1, 2},
+                 .final_step = 3},
         // Force-terminate wins over wake-all.
-        BitsCase{"force_with_wake_all", COMPUTE_VERTICES, false, true, 1, true, true, {1}, {}, 2},
+        BitsCase{.name = "force_with_wake_all",
+                 .mode = COMPUTE_VERTICES,
+                 .halt = true,
+                 .trigger_step = 1,
+                 .force = true,
+                 .wake = true,
+                 .steps = {1},
+                 .final_step = 2},
         // Bits set in blockInit act in superstep 1.
-        BitsCase{"force_in_block_init_vertices",
-                 COMPUTE_VERTICES,
-                 false,
-                 false,
-                 kInBlockInit,
-                 true,
-                 false,
-                 {},
-                 {},
-                 1},
-        BitsCase{"force_in_block_init_blocks",
-                 COMPUTE_BLOCKS,
-                 false,
-                 false,
-                 kInBlockInit,
-                 true,
-                 false,
-                 {},
-                 {},
-                 1},
-        BitsCase{"wake_all_in_block_init",
-                 COMPUTE_VERTICES,
-                 true,
-                 true,
-                 kInBlockInit,
-                 false,
-                 true,
-                 {1},
-                 {1},
-                 2},
+        BitsCase{.name = "force_in_block_init_vertices",
+                 .mode = COMPUTE_VERTICES,
+                 .trigger_step = kInBlockInit,
+                 .force = true,
+                 .steps = {},
+                 .final_step = 1},
+        BitsCase{.name = "force_in_block_init_blocks",
+                 .mode = COMPUTE_BLOCKS,
+                 .trigger_step = kInBlockInit,
+                 .force = true,
+                 .steps = {},
+                 .final_step = 1},
+        BitsCase{.name = "wake_all_in_block_init",
+                 .mode = COMPUTE_VERTICES,
+                 .load_inactive = true,
+                 .halt = true,
+                 .trigger_step = kInBlockInit,
+                 .wake = true,
+                 .steps = {1},
+                 .wake_steps = {1},
+                 .final_step = 2},
         // Without it, vertices loaded inactive never compute.
-        BitsCase{
-            "all_loaded_inactive", COMPUTE_VERTICES, true, true, kNever, false, false, {}, {}, 1},
+        BitsCase{.name = "all_loaded_inactive",
+                 .mode = COMPUTE_VERTICES,
+                 .load_inactive = true,
+                 .halt = true,
+                 .steps = {},
+                 .final_step = 1},
         // The aggregator's init runs after the OR was taken and before the control byte is
         // cleared, so a bit set there never acts: everything halted, superstep 2 ends.
-        BitsCase{"wake_all_in_aggregator_init_vertices",
-                 COMPUTE_VERTICES,
-                 false,
-                 true,
-                 1,
-                 false,
-                 true,
-                 {1},
-                 {},
-                 2,
-                 true},
+        BitsCase{.name = "wake_all_in_aggregator_init_vertices",
+                 .mode = COMPUTE_VERTICES,
+                 .halt = true,
+                 .trigger_step = 1,
+                 .in_agg_init = true,
+                 .wake = true,
+                 .steps = {1},
+                 .final_step = 2},
         // Likewise force-terminate: the items run on until the safety halt.
-        BitsCase{"force_in_aggregator_init_blocks",
-                 COMPUTE_BLOCKS,
-                 false,
-                 false,
-                 1,
-                 true,
-                 false,
-                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-                 {},
-                 11,
-                 true}),
+        BitsCase{.name = "force_in_aggregator_init_blocks",
+                 .mode = COMPUTE_BLOCKS,
+                 .trigger_step = 1,
+                 .in_agg_init = true,
+                 .force = true,
+                 .steps = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                 .final_step = 11}),
     [](const ::testing::TestParamInfo<BitsCase>& info) { return info.param.name; });
 
 }  // namespace

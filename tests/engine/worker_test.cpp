@@ -1,11 +1,13 @@
 // The worker's own life around a job: what a freshly built worker holds before the
 // application configures it, and the barrier its destructor ends in, on which every rank
 // relies to know that the other workers' dumps are complete once its worker is gone.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "tests/engine/job_fixture.h"
-#include "tests/engine/mpi_call_counts.h"
 
 namespace enginetest {
 namespace {
@@ -41,6 +43,10 @@ TEST_F(WorkerLife, FreshWorkerComputesBlocksAndWritesOneFilePerWorker) {
 
 // ---- The destructor's barrier ----
 
+// No worker's destructor returns before every worker has reached its own: once a worker is
+// gone, every other worker has finished its job, dump included. The last worker arrives
+// late, having left a mark just before; every other worker must see that mark, and every
+// part file complete, as soon as its own worker is gone.
 struct EndCase {
     const char* name;
     bool run;              // run a job before the worker is destroyed
@@ -51,12 +57,14 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkerEnd : public WorkerLife, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(WorkerEnd, DestructorEndsInOneBarrier) {
+TEST_P(WorkerEnd, NoWorkerLeavesBeforeEveryWorkerHasArrived) {
     const EndCase& c = GetParam();
-    if (c.odd_ranks_empty && _my_rank % 2 == 1)
+    auto loads_nothing = [&c](int rank) { return c.odd_ranks_empty && rank % 2 == 1; };
+    if (loads_nothing(_my_rank))
         write_part({});
     else
         write_part_bids({1, 1, 2});
+    hooks().line = [](const TVertex& v) { return std::to_string(v.id) + "\n"; };
     SumAggregator aggregator;
     StdoutCapture capture(base + "/stdout_" + std::to_string(_my_rank));
     // Destroyed through the engine's class, as an application's entry may do.
@@ -66,37 +74,23 @@ TEST_P(WorkerEnd, DestructorEndsInOneBarrier) {
     all_parts_written();
     if (c.run) worker->run(job_params());
 
-    mpi_call_counts() = MpiCallCounts();
+    const bool last = _my_rank == _num_workers - 1;
+    if (last) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string mark = base + "/arrived_" + std::to_string(_my_rank);
+    std::ofstream(mark).close();
     delete worker;
-    const MpiCallCounts calls = mpi_call_counts();
     capture.finish();
 
-    // The fixture's own barrier follows, so only the count during the destructor shows
-    // whether the workers met there.
-    EXPECT_EQ(calls.barrier, 1);
-}
-
-// The load ends in a barrier, so no worker starts counting before every part file is read;
-// nothing else in a job is a barrier. Its twin is the destructor's, counted above.
-TEST_P(WorkerEnd, JobMakesOneBarrierAfterTheLoad) {
-    const EndCase& c = GetParam();
-    if (!c.run) GTEST_SKIP() << "no job";
-    if (c.odd_ranks_empty && _my_rank % 2 == 1)
-        write_part({});
-    else
-        write_part_bids({1, 1, 2});
-    SumAggregator aggregator;
-    int barriers = -1;
-    run_job([&](TWorker<>& w) {
-        w.compute_mode = COMPUTE_BOTH;
-        if (c.with_aggregator) w.set_aggregator(&aggregator);
-        mpi_call_counts() = MpiCallCounts();
-        hooks().block_init = [&](std::vector<TVertex*>&, std::vector<TBlock*>&) {
-            barriers = mpi_call_counts().barrier;
-        };
-    });
-    EXPECT_EQ(barriers, 1) << "barriers between the start of the job and blockInit";
-    EXPECT_EQ(mpi_call_counts().barrier, 2) << "the load's and the destructor's";
+    for (int r = 0; r < _num_workers; r++) {
+        EXPECT_TRUE(std::filesystem::exists(base + "/arrived_" + std::to_string(r)))
+            << "worker " << r << " had not reached its destructor";
+        if (!c.run) continue;
+        std::string dump;
+        if (!loads_nothing(r))
+            for (int i = 0; i < 3; i++) dump += std::to_string(r * 100 + i) + "\n";
+        EXPECT_EQ(read_file(root + "/job/output/part_" + std::to_string(r)), dump)
+            << "part file of worker " << r;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

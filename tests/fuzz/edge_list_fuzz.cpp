@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_temp_dir.h"
 #include "plain_split.h"
+#include "tests/support/temp_dir.h"
 #include "tools/edge_list_reader.h"
 #include "tools/line_source.h"
 
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const size_t chunk = 1 + data[0] % 32;  // small buffers put lines across refills
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string path = fuzz_temp_dir() + "/edges.txt";
+    const std::string path = testsupport::process_temp_dir() + "/edges.txt";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) mismatch("cannot write the file");
     std::fwrite(bytes.data(), 1, bytes.size(), out);

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_temp_dir.h"
 #include "hdfs/line_reader.h"
 #include "hdfs/line_reader_testing.h"
 #include "hdfs_faults.h"
 #include "plain_split.h"
 #include "runtime/fatal.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          static_cast<unsigned long long>(data[4]) << 8 | data[5]);
     bytes.append(reinterpret_cast<const char*>(data) + 6, size - 6);
 
-    const std::string path = fuzz_temp_dir() + "/lines";
+    const std::string path = testsupport::process_temp_dir() + "/lines";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) mismatch("cannot write the file");
     std::fwrite(bytes.data(), 1, bytes.size(), out);

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_temp_dir.h"
 #include "hdfs_faults.h"
 #include "local_fs.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,7 @@ std::string g_path;  // the input's path, for the report
 
 // base/w1/w2/w3 holds root/ and outside/: three levels of slack above the tree.
 const std::string& base() {
-    static const std::string& b = *new std::string(fuzz_temp_dir() + "/w1/w2/w3");
+    static const std::string& b = *new std::string(testsupport::process_temp_dir() + "/w1/w2/w3");
     return b;
 }
 std::string root() { return base() + "/root"; }
@@ -54,7 +54,7 @@ void write_file(const std::string& path, const std::string& text) {
 // Everything under base/ except root/'s subtree, by lstat: kind, size and content.
 std::map<std::string, std::string> snapshot_outside() {
     std::map<std::string, std::string> seen;
-    const std::string top = fuzz_temp_dir();
+    const std::string top = testsupport::process_temp_dir();
     std::vector<std::string> todo{top};
     while (!todo.empty()) {
         const std::string dir = todo.back();
@@ -164,7 +164,7 @@ std::string spell_path(const uint8_t* p, size_t n) {
 
 void build_tree(const uint8_t* links, size_t n) {
     std::error_code ec;
-    fs::remove_all(fuzz_temp_dir() + "/w1", ec);
+    fs::remove_all(testsupport::process_temp_dir() + "/w1", ec);
     fs::create_directories(root() + "/a");
     fs::create_directories(base() + "/outside/d");
     write_file(root() + "/a/f", "inside a/f");

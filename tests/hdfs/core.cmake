@@ -7,6 +7,7 @@ if(NOT LIBHDFS_HOME)
         ${CMAKE_CURRENT_SOURCE_DIR}/stand_in_symlink_test.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/stand_in_files_test.cpp)
     target_link_libraries(hdfs_stand_in_test PRIVATE libhdfs_api GTest::gtest_main)
+    target_include_directories(hdfs_stand_in_test PRIVATE ${PROJECT_SOURCE_DIR})
 
     add_executable(hdfs_core_test
         ${CMAKE_CURRENT_SOURCE_DIR}/connections_test.cpp
@@ -16,7 +17,7 @@ if(NOT LIBHDFS_HOME)
     target_link_libraries(hdfs_core_test PRIVATE hdfs GTest::gtest_main)
 
     foreach(test_binary hdfs_stand_in_test hdfs_core_test)
-        gtest_discover_tests(${test_binary}
+        blockrank_discover_tests(${test_binary} hdfs
             PROPERTIES TIMEOUT 120 ENVIRONMENT HWLOC_COMPONENTS=-pci)
     endforeach()
 endif()

@@ -1,5 +1,5 @@
 // Shared by the tests of the stand-in and the core file layer: a fresh namespace per test
-// (HDFS_LOCAL_ROOT on a mkdtemp directory, removed afterwards), fault counters reset, and
+// (HDFS_LOCAL_ROOT in a temporary directory, removed afterwards), fault counters reset, and
 // small helpers to look at the local files behind it.
 #pragma once
 
@@ -14,24 +14,21 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 class NamespaceTest : public ::testing::Test {
 protected:
-    std::string base;  // removed in TearDown
-    std::string root;  // the namespace: HDFS path /x is root + "/x"
+    testsupport::TempDir dir{"hdfs-core"};
+    std::string base = dir.path();    // removed after the test
+    std::string root = base + "/ns";  // the namespace: HDFS path /x is root + "/x"
 
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/hdfs-core-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base = pattern;
-        root = base + "/ns";
         setenv("HDFS_LOCAL_ROOT", root.c_str(), 1);
         hdfs_faults_reset();
     }
     void TearDown() override {
         hdfs_faults_reset();
         unsetenv("HDFS_LOCAL_ROOT");
-        std::filesystem::remove_all(base);
     }
 
     std::string local(const std::string& hdfsPath) const { return root + hdfsPath; }

@@ -238,7 +238,7 @@ TEST_P(StandInSymlinkTest, PlainPathsWorkAsBefore) {
     EXPECT_EQ(hdfsDisconnect(c), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolution, StandInSymlinkTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(, StandInSymlinkTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "ComponentWalk" : "Openat2");
                          });

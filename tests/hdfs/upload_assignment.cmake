@@ -9,6 +9,5 @@ add_executable(upload_assignment_test
     ${CMAKE_CURRENT_LIST_DIR}/assignment_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/locality_test.cpp)
 target_link_libraries(upload_assignment_test PRIVATE hdfs GTest::gtest_main)
-gtest_discover_tests(upload_assignment_test
-    TEST_PREFIX "hdfs.upload_assignment."
+blockrank_discover_tests(upload_assignment_test hdfs
     PROPERTIES ENVIRONMENT "HWLOC_COMPONENTS=-pci" TIMEOUT 300)

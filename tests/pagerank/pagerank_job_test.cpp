@@ -3,51 +3,43 @@
 // and generated graphs against the sequential reference. Also the worker's line hooks.
 #include <gtest/gtest.h>
 #include <mpi.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "apps/pagerank/pr_combiner.h"
-#include "apps/pagerank/pr_sum.h"
+#include "apps/pagerank/pagerank_app.h"
 #include "apps/pagerank/pr_worker.h"
-#include "engine/worker_params.h"
 #include "hdfs/connections.h"
 #include "runtime/run_state.h"
 #include "tests/pagerank/reference_pagerank.h"
 #include "tests/pagerank/test_graph.h"
+#include "tests/support/shared_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// One store for the whole binary, shared by all ranks: rank 0 names it.
+// One store for the whole binary, shared by all ranks.
 std::string g_root;
 
 class StoreEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        char path[512] = {0};
-        if (_my_rank == MASTER_RANK) {
-            std::string pattern = (fs::temp_directory_path() / "pagerank_job.XXXXXX").string();
-            std::strncpy(path, pattern.c_str(), sizeof path - 1);
-            if (mkdtemp(path) == nullptr) path[0] = '\0';
-        }
-        MPI_Bcast(path, sizeof path, MPI_CHAR, MASTER_RANK, MPI_COMM_WORLD);
-        g_root = path;
-        ASSERT_FALSE(g_root.empty());
-        setenv("HDFS_LOCAL_ROOT", path, 1);
+        store_ = std::make_unique<testsupport::SharedTempDir>("pagerank_job");
+        g_root = store_->path();
+        setenv("HDFS_LOCAL_ROOT", g_root.c_str(), 1);
     }
-    void TearDown() override {
-        MPI_Barrier(MPI_COMM_WORLD);
-        if (_my_rank == MASTER_RANK && !g_root.empty()) fs::remove_all(g_root);
-    }
+    void TearDown() override { store_.reset(); }
+
+private:
+    std::unique_ptr<testsupport::SharedTempDir> store_;
 };
 
 testing::Environment* const kStore = testing::AddGlobalTestEnvironment(new StoreEnvironment);
@@ -59,8 +51,8 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-// Runs one job over g the way the application entry assembles it (initMode 0, vertex
-// mode, combiner, aggregator), and hands the worker to `inspect` before it is destroyed.
+// Runs one job over g as the program sets it up, and hands the worker to `inspect` before
+// it is destroyed.
 // `inspect` runs on every rank; it must make the same collective calls on all of them.
 template <class Inspect>
 void run_job(const prtest::PartitionedGraph& g, const std::string& name, Inspect inspect) {
@@ -74,18 +66,9 @@ void run_job(const prtest::PartitionedGraph& g, const std::string& name, Inspect
     }
     MPI_Barrier(MPI_COMM_WORLD);
 
-    WorkerParams params;
-    params.input_path = input;
-    params.output_path = "/" + name + "/output";
-    params.overwrite_output = true;
-    PRCombiner combiner;
-    PRSum aggregator;
-    PRWorker worker(0);
-    worker.compute_mode = COMPUTE_VERTICES;
-    worker.set_combiner(&combiner);
-    worker.set_aggregator(&aggregator);
-    worker.run(params);
-    inspect(worker);
+    PageRankJob job(input, "/" + name + "/output");
+    job.run();
+    inspect(job.worker);
 }
 
 double global_sum(double local) {
@@ -234,8 +217,8 @@ TEST(PRWorkerLines, ToVertexUsesTheWorkersInitMode) {
 }
 
 TEST(PRWorkerLines, ToLineWritesIdTabAndRankInExponentForm) {
-    const fs::path file =
-        fs::temp_directory_path() / ("pagerank_toline_" + std::to_string(getpid()) + ".txt");
+    const testsupport::TempDir dir("pagerank_toline");
+    const std::string file = dir / "part";
     PRWorker w;
     hdfsFS local = getlocalFS();
     {
@@ -249,9 +232,8 @@ TEST(PRWorkerLines, ToLineWritesIdTabAndRankInExponentForm) {
         }
     }
     hdfsDisconnect(local);
-    EXPECT_EQ(read_file(file.string()),
+    EXPECT_EQ(read_file(file),
               "7 \t 5.000000e-01\n-42 \t 1.500000e-01\n-2147483648 \t 1.234568e-300\n");
-    fs::remove(file);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "apps/pagerank/pr_combiner.h"
 #include "runtime/run_state.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PRSumFold,
+    , PRSumFold,
     testing::Values(
         // Superstep 1 sums every initial rank and never looks at the change.
         Fold{"step 1 with edges", 1, true, 0.75, 1.01, 0.75, true},
@@ -69,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fold{"infinite rank with edges", 3, true, kInf, 0.0, kNaN, true},
         Fold{"NaN rank without edges", 3, false, kNaN, kNaN, kNaN, false},
         Fold{"infinite normalised rank", 2, true, -kInf, 1.01, kNaN, false},
-        Fold{"infinite initial rank is summed as it is", 1, true, kInf, 1.01, kInf, true}));
+        Fold{"infinite initial rank is summed as it is", 1, true, kInf, 1.01, kInf, true}),
+    [](const testing::TestParamInfo<Fold>& info) {
+        return testsupport::case_name(info.param.what);
+    });
 
 TEST(PRSum, FinalFoldAddsPartialsAndAndsFlags) {
     PRSum sum;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "apps/pagerank/pr_worker.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_P(ParseVertexLine, ReadsEveryField) {
 const std::vector<Edge> kTwoEdges = {{8, 3, 1}, {9, 4, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, ParseVertexLine,
+    , ParseVertexLine,
     testing::Values(
         GoodLine{"plain", "7 3 1\t0.5 2 4 8 3 1 9 4 0", 0, 7, 3, 1, 1.0, kTwoEdges},
         GoodLine{"extra spaces before, between and after fields",
@@ -114,21 +114,56 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"initMode 0: 0.5 x 2", "1 0 0\t0.5 2 3", 0, 1, 0, 0, 1.0, {}},
         GoodLine{"initMode 1: 3 x 0.5", "1 0 0\t0.5 2 3", 1, 1, 0, 0, 1.5, {}}),
     [](const testing::TestParamInfo<GoodLine>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; p++)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
+        return testsupport::case_name(info.param.what);
     });
 
 // Each number field is one whole number of its kind: an integer is an optional sign and
 // digits, a factor a finite decimal number whose value is strtod's. Anything else in the
-// field is refused, however a prefix of it would read.
+// field is refused, however a prefix of it would read, and the refusal quotes the field.
 struct NumberCase {
     const char* text;
-    const char* refusal;  // null: accepted
+    const char* refusal;           // null: accepted
+    const char* quoted = nullptr;  // the field as the refusal quotes it, when not text
 };
 
+// Where a number field stands on a line, and where its value shows after parsing.
+struct NumberField {
+    const char* name;  // as a refusal names it
+    const char* before;
+    const char* after;
+    int init_mode;  // one under which the field's value shows in the rank
+    double (*value)(const PRVertex&);
+};
+
+double rank_of(const PRVertex& v) { return v.value.pr; }
+
+// Parses c.text in field f of a worker 1 line of two workers; expected is the value the
+// field must read as.
+void expect_number(const NumberCase& c, const NumberField& f, double expected) {
+    SCOPED_TRACE(std::string(f.name) + " \"" + c.text + "\"");
+    std::string line = f.before + std::string(c.text) + f.after;
+    PRVertex v;
+    const char* error = parse_vertex_line(line.data(), line.size(), f.init_mode, 1, 2, &v);
+    if (c.refusal == nullptr) {
+        ASSERT_EQ(error, nullptr) << error;
+        EXPECT_EQ(f.value(v), expected);
+    } else {
+        ASSERT_NE(error, nullptr) << "accepted";
+        const char* quoted = c.quoted != nullptr ? c.quoted : c.text;
+        EXPECT_EQ(std::string(error), std::string(f.name) + " \"" + quoted + "\" " + c.refusal);
+    }
+}
+
 TEST(ParseVertexLineNumbers, IntegerFieldIsSignAndDigitsOnly) {
+    // The id, an out-edge's vid and the factorN field are each read the same way; factorN
+    // shows as the rank under initMode 1 (N x A, with A = 1).
+    const NumberField fields[] = {
+        {"field 1 (id)", "", " 0 1\t1 1 1", 0,
+         [](const PRVertex& v) { return static_cast<double>(v.id); }},
+        {"field 7 (vid of out-edge 1)", "5 0 1\t1 1 1 ", " 0 1", 0,
+         [](const PRVertex& v) { return static_cast<double>(v.value.edges.at(0).vid); }},
+        {"field 6 (factorN)", "5 0 1\t1 1 ", "", 1, rank_of},
+    };
     const NumberCase cases[] = {
         {"0", nullptr},
         {"+7", nullptr},
@@ -143,45 +178,30 @@ TEST(ParseVertexLineNumbers, IntegerFieldIsSignAndDigitsOnly) {
         {"+", "is not an integer"},
         {"--5", "is not an integer"},
         {"+-5", "is not an integer"},
-        {"\v5", "is not an integer"},
-        {"5\f", "is not an integer"},
+        {"\v5", "is not an integer", "\\x0b5"},
+        {"5\f", "is not an integer", "5\\x0c"},
         {"1e5", "is not an integer"},
         {"1.0", "is not an integer"},
         {"0x10", "is not an integer"},
-        {"- 3", "is not an integer"},
-        {"\x80\xff", "is not an integer"},
+        {"- 3", "is not an integer", "-"},  // the space ends the field
+        {"\x80\xff", "is not an integer", "\\x80\\xff"},
         {"2147483648", "is outside the 32-bit range"},
         {"-2147483649", "is outside the 32-bit range"},
         {"99999999999999999999", "is outside the 32-bit range"},
         {"-99999999999999999999", "is outside the 32-bit range"},
         {"99999999999999999999x", "is not an integer"},
     };
-    for (const NumberCase& c : cases) {
-        // The id, an out-edge's vid and the factorN field are each read the same way.
-        for (int where = 0; where < 3; where++) {
-            std::string line = where == 0   ? std::string(c.text) + " 0 1\t1 1 1"
-                               : where == 1 ? "5 0 1\t1 1 1 " + std::string(c.text) + " 0 1"
-                                            : "5 0 1\t1 1 " + std::string(c.text);
-            PRVertex v;
-            const char* error = parse_vertex_line(line.data(), line.size(), 0, 1, 2, &v);
-            const std::string field = where == 0   ? "field 1 (id)"
-                                      : where == 1 ? "field 7 (vid of out-edge 1)"
-                                                   : "field 6 (factorN)";
-            if (c.refusal == nullptr) {
-                ASSERT_EQ(error, nullptr) << "\"" << c.text << "\": " << error;
-                const long want = std::strtol(c.text, nullptr, 10);
-                const long got = where == 0 ? v.id : where == 1 ? v.value.edges.at(0).vid : want;
-                EXPECT_EQ(got, want) << c.text;
-            } else {
-                ASSERT_NE(error, nullptr) << "accepted \"" << c.text << "\" as " << field;
-                EXPECT_EQ(std::string(error).rfind(field, 0), 0u) << error;
-                EXPECT_NE(std::string(error).find(c.refusal), std::string::npos) << error;
-            }
-        }
-    }
+    for (const NumberCase& c : cases)
+        for (const NumberField& f : fields)
+            expect_number(c, f, static_cast<double>(std::strtol(c.text, nullptr, 10)));
 }
 
 TEST(ParseVertexLineNumbers, FactorIsAFiniteDecimalNumber) {
+    // Either factor shows as the rank under initMode 0 (A x B), the other one being 1.
+    const NumberField fields[] = {
+        {"field 4 (factorA)", "5 0 1\t", " 1 1", 0, rank_of},
+        {"field 5 (factorB)", "5 0 1\t1 ", " 1", 0, rank_of},
+    };
     const NumberCase cases[] = {
         {"1", nullptr},
         {"-2.5", nullptr},
@@ -210,22 +230,8 @@ TEST(ParseVertexLineNumbers, FactorIsAFiniteDecimalNumber) {
         {"500abc", "is not a finite decimal number"},
         {"1e5x", "is not a finite decimal number"},
     };
-    for (const NumberCase& c : cases) {
-        for (int where = 0; where < 2; where++) {
-            std::string line = where == 0 ? "5 0 1\t" + std::string(c.text) + " 1 1"
-                                          : "5 0 1\t1 " + std::string(c.text) + " 1";
-            PRVertex v;
-            const char* error = parse_vertex_line(line.data(), line.size(), 0, 1, 2, &v);
-            if (c.refusal == nullptr) {
-                ASSERT_EQ(error, nullptr) << "\"" << c.text << "\": " << error;
-                EXPECT_EQ(v.value.pr, std::strtod(c.text, nullptr)) << c.text;
-            } else {
-                const std::string field = where == 0 ? "field 4 (factorA)" : "field 5 (factorB)";
-                ASSERT_NE(error, nullptr) << "accepted \"" << c.text << "\" as " << field;
-                EXPECT_EQ(std::string(error), field + " \"" + c.text + "\" " + c.refusal);
-            }
-        }
-    }
+    for (const NumberCase& c : cases)
+        for (const NumberField& f : fields) expect_number(c, f, std::strtod(c.text, nullptr));
 }
 
 TEST(ParseVertexLineMode2, DiffersFromTheOtherProductOrder) {
@@ -291,7 +297,7 @@ TEST_P(MalformedVertexLine, EndsTheProcessThroughToVertex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, MalformedVertexLine,
+    , MalformedVertexLine,
     testing::Values(
         BadLine{"empty", "", "empty line"},
         BadLine{"only spaces", "    ", "fewer than six leading fields"},
@@ -346,10 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"a worker id beyond the workers", "7 3 5\t0.5 2 4",
                 "vertex 7 belongs to worker 5, but this part file is worker 1's"}),
     [](const testing::TestParamInfo<BadLine>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; p++)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
+        return testsupport::case_name(info.param.what);
     });
 
 // Only a worker id above the range hints at part files made for more workers; a negative

@@ -43,7 +43,7 @@ TEST_P(EncodedBytes, MatchByteForByte) {
 const std::vector<unsigned char> kZeroCount = {0, 0, 0, 0, 0, 0, 0, 0};
 
 INSTANTIATE_TEST_SUITE_P(
-    Codecs, EncodedBytes,
+    , EncodedBytes,
     testing::Values(
         ByteExample{"empty_int_vector", [](ibinstream& m) { m << std::vector<int>{}; }, kZeroCount},
         ByteExample{"empty_string", [](ibinstream& m) { m << std::string(); }, kZeroCount},
@@ -184,7 +184,7 @@ std::vector<RoundTrip> round_trip_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, CodecRoundTrip, testing::ValuesIn(round_trip_cases()),
+INSTANTIATE_TEST_SUITE_P(, CodecRoundTrip, testing::ValuesIn(round_trip_cases()),
                          [](const testing::TestParamInfo<RoundTrip>& info) {
                              return info.param.name;
                          });

@@ -45,7 +45,7 @@ TEST_P(OverreadEndsTheJob, WithExitStatus255AndTheStreamPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codecs, OverreadEndsTheJob,
+    , OverreadEndsTheJob,
     testing::Values(
         Overread{"int_from_three_bytes", [](ibinstream& m) { m << 'a' << 'b' << 'c'; },
                  [](obinstream& in) {

@@ -81,7 +81,7 @@ TEST_P(GatherRanksBadLine, IsReportedWithFileAndLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, GatherRanksBadLine,
+    , GatherRanksBadLine,
     testing::Values(BadLine{"", "empty line"}, BadLine{"7", "missing rank after the vertex id"},
                     BadLine{"7 \t ", "missing rank after the vertex id"},
                     BadLine{"x \t 1.0e-01", "expected a vertex id, found 'x'"},

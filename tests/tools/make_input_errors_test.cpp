@@ -33,7 +33,7 @@ TEST_P(MakeInputBadLine, IsReportedAndNothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, MakeInputBadLine,
+    , MakeInputBadLine,
     testing::Values(BadLine{"7", "missing destination vertex id"},
                     BadLine{"7 \t ", "missing destination vertex id"},
                     BadLine{"a 2", "expected a source vertex id, found 'a'"},
@@ -132,7 +132,7 @@ TEST_P(MakeInputBadArgs, AreNamedOnStderr) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Args, MakeInputBadArgs,
+    , MakeInputBadArgs,
     testing::Values(
         BadArgs{{}, "no graph given"}, BadArgs{{"-k", "2", "-o", "DIR"}, "no graph given"},
         BadArgs{{"--rmat", "10", "20", "-o", "DIR"}, "missing -k/--workers"},

@@ -86,7 +86,7 @@ TEST_P(MakeInputDefaultDir, IsTheJobsInputInTheNamespace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Roots, MakeInputDefaultDir,
+    , MakeInputDefaultDir,
     testing::Values(DefaultDirCase{"absolute_root", "<tmp>/ns", "ns/pagerank/input"},
                     DefaultDirCase{"relative_root", "rel/ns", "work/rel/ns/pagerank/input"},
                     DefaultDirCase{"unset_root", nullptr, "work/hdfs-local/pagerank/input"},
@@ -255,7 +255,7 @@ TEST_P(MakeInputProgressShown, OnATerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Phases, MakeInputProgressShown,
+    , MakeInputProgressShown,
     testing::Values(ProgressCase{"edge_list",
                                  {"--edges", "EDGES"},
                                  {{"reading edges.txt", ": 300,000 edges, "},

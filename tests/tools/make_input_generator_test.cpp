@@ -80,9 +80,9 @@ void PrintTo(const GenCase& c, std::ostream* os) {
         << c.block_size << " --partition " << c.partition;
 }
 
-class MakeInputGenerator : public testing::TestWithParam<GenCase> {};
+class MakeInputGenerated : public testing::TestWithParam<GenCase> {};
 
-TEST_P(MakeInputGenerator, WritesAllVerticesAndEdges) {
+TEST_P(MakeInputGenerated, WritesAllVerticesAndEdges) {
     const GenCase& c = GetParam();
     TempDir tmp;
     const Generated g =
@@ -99,7 +99,7 @@ TEST_P(MakeInputGenerator, WritesAllVerticesAndEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MakeInputGenerator,
+    , MakeInputGenerated,
     testing::Values(GenCase{"rmat", 1000, 5000, 3, 64, "range"},  // N not a power of two
                     GenCase{"rmat", 1025, 3000, 4, 100, "hash"},  // just above one
                     GenCase{"rmat", 1, 10, 2, 1000, "range"},     // only self-loops

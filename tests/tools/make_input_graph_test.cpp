@@ -72,7 +72,7 @@ TEST_P(MakeInputGraph, PartFilesHoldTheEdgeList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MakeInputGraph,
+    , MakeInputGraph,
     testing::Values(
         GraphCase{"small_range", kSmall, 3, 2, Scheme::kRange},
         GraphCase{"small_hash", kSmall, 3, 2, Scheme::kHash},
