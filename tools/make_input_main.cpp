@@ -1,6 +1,7 @@
 // make-input: writes the input part files of a PageRank job for K workers from an edge
 // list or a seeded generator. Everything is read and checked before the first file is
 // opened, so a bad argument or a bad input line leaves the output directory untouched.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tools/csr.h"
 #include "tools/edge_list_reader.h"
@@ -107,17 +109,46 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The arguments with getopt's attached spellings taken apart: "-k4" and "-o/tmp/x" as
+// "-k" "4" and "-o" "/tmp/x", "--workers=4" as "--workers" "4" (for the options that take
+// one value; a flag given "=value" stays whole and is refused as unknown).
+std::vector<std::string> separate_values(int argc, char** argv) {
+    static const char* const kOneValue[] = {"--edges", "--seed",       "--workers",
+                                            "--out",   "--block-size", "--partition"};
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const size_t eq = a.find('=');
+        if (a.size() > 2 && a[0] == '-' && (a[1] == 'k' || a[1] == 'o')) {
+            args.push_back(a.substr(0, 2));
+            args.push_back(a.substr(2));
+        } else if (a.compare(0, 2, "--") == 0 && eq != std::string::npos &&
+                   std::find(std::begin(kOneValue), std::end(kOneValue), a.substr(0, eq)) !=
+                       std::end(kOneValue)) {
+            args.push_back(a.substr(0, eq));
+            args.push_back(a.substr(eq + 1));
+        } else {
+            args.push_back(a);
+        }
+    }
+    return args;
+}
+
 // Fills *o from argv; returns an empty string or what was wrong.
 std::string parse_args(int argc, char** argv, Options* o, bool* help) {
     bool seen_workers = false, seen_out = false, seen_block = false, seen_partition = false,
          seen_permute = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : nullptr; };
+    const std::vector<std::string> args = separate_values(argc, argv);
+    const int count_args = static_cast<int>(args.size());
+    for (int i = 0; i < count_args; ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](int k) -> const char* {
+            return i + k < count_args ? args[i + k].c_str() : nullptr;
+        };
         auto need = [&](int count) {
-            return i + count < argc ? std::string()
-                                    : "option " + arg + " needs " + std::to_string(count) +
-                                          (count == 1 ? " value" : " values");
+            return i + count < count_args ? std::string()
+                                          : "option " + arg + " needs " + std::to_string(count) +
+                                                (count == 1 ? " value" : " values");
         };
         auto once = [&](bool* seen) {
             if (*seen) return "option " + arg + " given twice";

@@ -46,6 +46,24 @@ std::string parse_line(const char* p, const char* end, RankEntry* entry) {
     return "";
 }
 
+// An input part file's line starts "id bid wid<TAB>": three integers before its first tab,
+// where an output line has one.
+bool looks_like_input_line(const char* p, const char* end) {
+    const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+    if (tab == nullptr) return false;
+    int fields = 0;
+    for (const char* q = p; q < tab;) {
+        while (q < tab && *q == ' ') ++q;
+        if (q == tab) break;
+        int value;
+        auto [after, ec] = std::from_chars(q, tab, value);
+        if (ec != std::errc() || (after < tab && *after != ' ')) return false;
+        ++fields;
+        q = after;
+    }
+    return fields == 3;
+}
+
 }  // namespace
 
 bool read_rank_file(const std::string& path, std::vector<RankEntry>* out, std::string* error) {
@@ -63,6 +81,11 @@ bool read_rank_file(const std::string& path, std::vector<RankEntry>* out, std::s
         const std::string what = parse_line(begin, end, &entry);
         if (!what.empty()) {
             *error = path + ":" + std::to_string(lines.line_number()) + ": " + what;
+            if (looks_like_input_line(begin, end)) {
+                *error +=
+                    " (this is an input part file's line; gather-ranks reads the job's output "
+                    "part files, e.g. $HDFS_LOCAL_ROOT/pagerank/output)";
+            }
             ok = false;
             break;
         }

@@ -82,14 +82,18 @@ TEST_P(GatherRanksBadLine, IsReportedWithFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     , GatherRanksBadLine,
-    testing::Values(BadLine{"", "empty line"}, BadLine{"7", "missing rank after the vertex id"},
-                    BadLine{"7 \t ", "missing rank after the vertex id"},
-                    BadLine{"x \t 1.0e-01", "expected a vertex id, found 'x'"},
-                    BadLine{"7 \t 1.0e-01x", "expected a rank, found '1.0e-01x'"},
-                    BadLine{"7 \t 1.0e-01 3", "unexpected text after the rank: '3'"},
-                    BadLine{"99999999999 \t 1e-01",
-                            "vertex id '99999999999' is outside the 32-bit range"},
-                    BadLine{"7 \t 1e999", "rank '1e999' is outside the range of a double"}));
+    testing::Values(
+        BadLine{"", "empty line"}, BadLine{"7", "missing rank after the vertex id"},
+        BadLine{"7 \t ", "missing rank after the vertex id"},
+        BadLine{"x \t 1.0e-01", "expected a vertex id, found 'x'"},
+        BadLine{"7 \t 1.0e-01x", "expected a rank, found '1.0e-01x'"},
+        BadLine{"7 \t 1.0e-01 3", "unexpected text after the rank: '3'"},
+        BadLine{"99999999999 \t 1e-01", "vertex id '99999999999' is outside the 32-bit range"},
+        BadLine{"7 \t 1e999", "rank '1e999' is outside the range of a double"},
+        BadLine{"7 0 1\t1 1 1 3 0 0",
+                "unexpected text after the rank: '1' (this is an input part file's "
+                "line; gather-ranks reads the job's output part files"},
+        BadLine{"-7 0 1\t1 1 1", "unexpected text after the rank: '1' (this is an input"}));
 
 struct BadArgs {
     std::vector<std::string> args;

@@ -164,7 +164,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "--verbose"},
                 "unknown option '--verbose'"},
         BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "extra"},
-                "unexpected argument 'extra'"}));
+                "unexpected argument 'extra'"},
+        BadArgs{{"--rmat", "8", "8", "-k0", "-o", "DIR"},
+                "-k must be an integer from 1 to 65536, got '0'"},
+        BadArgs{{"--rmat", "8", "8", "--workers=", "-o", "DIR"},
+                "--workers must be an integer from 1 to 65536, got ''"},
+        BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "--permute=yes"},
+                "unknown option '--permute=yes'"}));
+
+// getopt's spellings of a value: attached to a short option, or after '=' of a long one.
+TEST(MakeInputArgs, AttachedValuesMeanWhatSeparateOnesDo) {
+    TempDir tmp;
+    const std::vector<std::string> graph = {"--rmat", "64", "256", "--seed", "5"};
+    auto make = [&](std::vector<std::string> spelled) {
+        std::vector<std::string> args = graph;
+        args.insert(args.end(), spelled.begin(), spelled.end());
+        return run(MAKE_INPUT_EXE, args, tmp);
+    };
+    const RunResult plain = make({"-k", "3", "-o", tmp / "plain", "--block-size", "7"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<std::vector<std::string>> spellings = {
+        {"-k3", "-o" + tmp / "short", "--block-size", "7"},
+        {"--workers=3", "--out=" + tmp / "long", "--block-size=7"},
+    };
+    for (const auto& spelled : spellings) {
+        const RunResult r = make(spelled);
+        ASSERT_EQ(r.status, 0) << spelled[0] << ": " << r.err;
+        const std::string dir = spelled[1].substr(spelled[1].find('/'));
+        for (int w = 0; w < 3; ++w) {
+            const std::string part = "/part_" + std::to_string(w);
+            EXPECT_EQ(read_file(dir + part), read_file(tmp / "plain" + part)) << spelled[0] << part;
+        }
+    }
+}
 
 TEST(MakeInputErrors, HelpDescribesEveryOption) {
     TempDir tmp;
