@@ -1,7 +1,7 @@
 // The general parser: every form the format allows (any run of separators, signs,
 // blanks around a worker id, CRLF ends) and every refusal with its message. It cuts the
-// line in place and reads each field in a pass of its own; the common line takes the
-// one-pass path in vertex_line_plain.cpp, which falls back to this one for anything else.
+// line in place and reads each field in a pass of its own; the entry (vertex_line.cpp)
+// hands it every line that the one-pass path in vertex_line_plain.cpp does not take.
 // Integers are read by hand; a factor is first checked to be a decimal number and then
 // converted with the value strtod gives. Only the error paths format text or copy the line.
 #include "apps/pagerank/vertex_line.h"
