@@ -25,7 +25,7 @@ public:
 
     void halt() { active = false; }
 
-    // Sends a message to vertex `id` held by worker `wid`.
+    // Sends a message to vertex `target` held by worker `target_wid`.
     void post_message(const KeyT& target, int target_wid, const MessageT& msg) {
         vertex_message_buffer<KeyT, MessageT>()->post_message(target, target_wid, msg);
     }
