@@ -2,7 +2,7 @@
 // vertices (blocks) compute; optional combining of each list (list_combiner.h); one
 // all-to-all exchange; delivery into the in-box of each target by its local position.
 // Items that message the same targets every superstep can plan them once: their messages
-// then fold into one slot per target as they are posted (slot_fold.h) and reach the out
+// then fold into one slot per target as they are posted (planned_posts.h) and reach the out
 // lists only at the message phase, already combined and in ascending target order.
 // Lists and in-boxes are emptied without releasing their storage, so a steady workload
 // allocates nothing per message after the first supersteps.
@@ -19,7 +19,7 @@
 #include "engine/in_boxes.h"
 #include "engine/list_combiner.h"
 #include "engine/run_state_access.h"
-#include "engine/slot_fold.h"
+#include "engine/planned_posts.h"
 #include "engine/target_plan.h"
 #include "runtime/all_to_all.h"
 #include "runtime/control_bits.h"
