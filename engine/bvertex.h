@@ -1,7 +1,10 @@
 // The vertex an application derives from: its id, its block and worker, its value and
-// whether it takes part in the next superstep on its own account.
+// whether it takes part in the next superstep on its own account. A vertex that sends to
+// the same targets every superstep posts to them all at once (post_to_targets); when the
+// worker has planned them, that folds straight into their slots.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/message_buffer.h"
@@ -29,4 +32,20 @@ public:
     void post_message(const KeyT& target, int target_wid, const MessageT& msg) {
         vertex_message_buffer<KeyT, MessageT>()->post_message(target, target_wid, msg);
     }
+
+    // Sends msg to each of the n targets that for_each_target(visit) lists, visit(id, wid)
+    // once per target, in that order: the same as n calls of post_message.
+    template <class ForEachTarget>
+    void post_to_targets(size_t n, const MessageT& msg, ForEachTarget for_each_target) {
+        if (planned_slots != nullptr) {
+            vertex_message_buffer<KeyT, MessageT>()->post_planned(planned_slots, n, msg);
+            return;
+        }
+        for_each_target(
+            [&](const KeyT& target, int target_wid) { post_message(target, target_wid, msg); });
+    }
+
+    // The message buffer's slots of the targets, in their order, when the worker planned
+    // them (BWorker::plan_vertex_targets); null posts target by target.
+    const int* planned_slots = nullptr;
 };
