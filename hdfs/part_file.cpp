@@ -3,7 +3,10 @@
 #include "hdfs/part_file.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "hdfs/connections.h"
 #include "runtime/fatal.h"
 
 void formatPartName(char* name, size_t size, int workerId, int partNum) {
@@ -22,4 +25,21 @@ void closeWrittenPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, i
     char name[32];
     formatPartName(name, sizeof name, workerId, partNum);
     fatal("Failed to close %s/%s!\n", dir, name);
+}
+
+hdfsFile openNextPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, int& partNum) {
+    char name[32];
+    formatPartName(name, sizeof name, workerId, partNum);
+    if (partNum > 0) {
+        if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", dir);
+        closeWrittenPart(fs, file, dir, workerId, partNum - 1);
+    }
+    partNum++;
+    const size_t size = std::strlen(dir) + std::strlen(name) + 2;
+    char* full = static_cast<char*>(std::malloc(size));
+    if (full == nullptr) fatal("Out of memory: cannot name a part file of %s!\n", dir);
+    std::snprintf(full, size, "%s/%s", dir, name);
+    hdfsFile next = getWHandle(full, fs);
+    std::free(full);
+    return next;
 }
