@@ -4,6 +4,7 @@
 // worker has planned them, that folds straight into their slots.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -45,7 +46,30 @@ public:
             [&](const KeyT& target, int target_wid) { post_message(target, target_wid, msg); });
     }
 
-    // The message buffer's slots of the targets, in their order, when the worker planned
-    // them (BWorker::plan_vertex_targets); null posts target by target.
+    // The message buffer's slots of the targets, in their order, when they are planned
+    // (plan_vertex_targets); null posts target by target.
     const int* planned_slots = nullptr;
 };
+
+// Plans the targets of every vertex once, with the combiner installed by then, so that their
+// posts fold straight into one slot per target: targets_of(v) gives the listing that v passes
+// to post_to_targets. slots holds every vertex's planned_slots, in vertex order, for as long
+// as they post. A vertex with a target on a worker out of range keeps posting target by
+// target, which reports it when it is posted.
+template <class Buffer, class VertexT, class TargetsOf>
+void plan_vertex_targets(Buffer& buffer, std::vector<VertexT*>& vertices, TargetsOf targets_of,
+                         std::vector<int>& slots) {
+    buffer.plan_targets(
+        [&](auto&& visit) {
+            for (const VertexT* v : vertices) targets_of(v)(visit);
+        },
+        slots);
+    size_t at = 0;
+    for (VertexT* v : vertices) {
+        size_t n = 0;
+        targets_of(v)([&n](const auto&, int) { n++; });
+        const int* mine = slots.data() + at;
+        v->planned_slots = std::find(mine, mine + n, -1) == mine + n ? mine : nullptr;
+        at += n;
+    }
+}

@@ -6,8 +6,6 @@
 // worker_dump.h.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -95,25 +93,10 @@ public:
     void run(const WorkerParams& params);
 
     // For vertices that send to the same targets every superstep: targets_of(v) gives the
-    // listing that v passes to post_to_targets. Plans them all once, with the combiner
-    // installed by then, so that their posts fold straight into one slot per target. A
-    // vertex with a target on a worker out of range keeps posting target by target, which
-    // reports it when it is posted.
+    // listing that v passes to post_to_targets (see plan_vertex_targets in bvertex.h).
     template <class TargetsOf>
     void plan_vertex_targets(TargetsOf targets_of) {
-        message_buffer->plan_targets(
-            [&](auto&& visit) {
-                for (const VertexT* v : vertices) targets_of(v)(visit);
-            },
-            planned_slots);
-        size_t at = 0;
-        for (VertexT* v : vertices) {
-            size_t n = 0;
-            targets_of(v)([&n](const KeyT&, int) { n++; });
-            const int* slots = planned_slots.data() + at;
-            v->planned_slots = std::find(slots, slots + n, -1) == slots + n ? slots : nullptr;
-            at += n;
-        }
+        ::plan_vertex_targets(*message_buffer, vertices, targets_of, planned_slots);
     }
 
 protected:
