@@ -4,8 +4,6 @@
 // hands it every line that the one-pass path in vertex_line_plain.cpp does not take.
 // Integers are read by hand; a factor is first checked to be a decimal number and then
 // converted with the value strtod gives. Only the error paths format text or copy the line.
-#include "apps/pagerank/vertex_line.h"
-
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "apps/pagerank/decimal_value.h"
+#include "apps/pagerank/vertex_line.h"
 #include "apps/pagerank/vertex_line_paths.h"
 
 namespace {
