@@ -44,6 +44,9 @@ public:
     InBoxes<MessageT> inboxes;
 
     MessageBuffer() : num_workers(_num_workers), outboxes(_num_workers) {}
+    // The planned posts refer to the out lists of this very buffer.
+    MessageBuffer(const MessageBuffer&) = delete;
+    MessageBuffer& operator=(const MessageBuffer&) = delete;
 
     // Appends one message to the out list of the target's worker (or folds it into the
     // target's slot, when it is planned) and tells every worker, through HAS_MSG_BIT, that
