@@ -105,7 +105,8 @@ std::vector<std::string> vertex_lines() {
 
 using Parser = const char* (*)(char*, size_t, int, int, int, PRVertex*);
 
-// range(0) == 1: the general parser alone, as every line took before the one-pass path.
+// range(0) == 0: the entry, as the loader calls it; 1: the general parser alone, what every
+// line that the one-pass path refuses costs.
 void BM_ParseVertexLine(benchmark::State& state) {
     const Parser parse = state.range(0) == 1 ? parse_vertex_line_fully : parse_vertex_line;
     const std::vector<std::string> lines = vertex_lines();

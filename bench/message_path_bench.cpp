@@ -1,10 +1,10 @@
 // Measures the per-superstep message path of one worker, without MPI: posting vertex
 // messages and combining them (into planned slots while posting, as PageRank does; or into
-// plain lists combined afterwards, by the slot fold for dense targets or by sort and fold for
-// sparse ones), encoding and decoding a message list, and delivering into in-boxes through the
-// id map (contiguous ids, or scattered ids walked in id order). Input: V vertices on one
-// worker, each posting D = 8 messages to pseudo-random targets (a fixed seed), as PageRank does
-// per edge. Figures are messages per second of each stage.
+// plain lists sorted and folded afterwards, over dense or sparse targets), encoding and decoding a
+// message list, and delivering into in-boxes through the id map (contiguous ids, or scattered ids
+// walked in id order). Input: V vertices on one worker, each posting D = 8 messages to
+// pseudo-random targets (a fixed seed), as PageRank does per edge. Figures are messages per second
+// of each stage.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,10 +44,10 @@ struct AnySum final : Combiner<double> {  // a sum the buffer does not recognise
     void combine(double& a, const double& b) override { a = a + b; }
 };
 
-// range(1): kListDense posts into plain lists over a dense id range (combined by the slot
-// fold afterwards); kListSpread spreads the ids over the whole int range (sorted and
-// folded); kPlanned plans the targets and folds while posting with the plain sum, and
-// kPlannedAnyCombiner the same through a combiner called per message.
+// range(1): kListDense posts into plain lists over a dense id range, kListSpread over the
+// whole int range (both sorted and folded afterwards); kPlanned plans the targets and folds while
+// posting with the plain sum, and kPlannedAnyCombiner the same through a combiner called per
+// message.
 void BM_PostCombine(benchmark::State& state) {
     _num_workers = 1;
     const int v = static_cast<int>(state.range(0));

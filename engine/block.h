@@ -24,7 +24,7 @@ public:
     // The block's own vertices are vertices[begin] .. vertices[begin + size - 1].
     virtual void compute(std::vector<MessageT>& messages, std::vector<VertexT*>& vertices) = 0;
 
-    // Sends a message to block `target_bid` held by worker `wid`.
+    // Sends a message to block `target_bid` held by worker `target_wid`.
     void post_bmessage(int target_bid, int target_wid, const MessageT& msg) {
         block_message_buffer<MessageT>()->post_message(target_bid, target_wid, msg);
     }

@@ -44,9 +44,6 @@ public:
     BBuffer* bmessage_buffer;
     int split_output = 0;
     int compute_mode = COMPUTE_BLOCKS;
-    Combiner<VMessageT>* combiner = nullptr;
-    Combiner<BMessageT>* bcombiner = nullptr;
-    AggregatorT* aggregator = nullptr;
 
     BWorker() {
         message_buffer = new VBuffer();
@@ -69,6 +66,8 @@ public:
         // Freed here, so nothing may read it afterwards; null makes such a read fail loudly.
         delete final_aggregate<FinalT>();
         global_agg = nullptr;
+        // The job's last collective call: once any worker is gone, every worker's dump is
+        // complete, so the output may be read as a whole.
         worker_barrier();
     }
 
@@ -81,23 +80,24 @@ public:
     virtual void toline(BlockT* b, VertexT* v, BufferedWriter& writer) = 0;
     virtual void blockInit(std::vector<VertexT*>& vertices, std::vector<BlockT*>& blocks) = 0;
 
-    void set_combiner(Combiner<VMessageT>* cb) {
-        combiner = cb;
-        global_combiner = cb;
-    }
-
-    void set_bcombiner(Combiner<BMessageT>* cb) {
-        bcombiner = cb;
-        global_bcombiner = cb;
-    }
-
+    // The combiners and the aggregator are held once, in the run state, where the message
+    // buffers and the superstep loop read them; the application keeps them alive until the
+    // worker is destroyed.
+    void set_combiner(Combiner<VMessageT>* cb) { global_combiner = cb; }
+    void set_bcombiner(Combiner<BMessageT>* cb) { global_bcombiner = cb; }
     void set_aggregator(AggregatorT* ag) {
-        aggregator = ag;
         global_aggregator = ag;
         global_agg = new FinalT;
     }
 
     void run(const WorkerParams& params);
+
+    // For vertices that send to the same targets every superstep: targets_of(v) gives the
+    // listing that v passes to post_to_targets (see plan_vertex_targets in bvertex.h).
+    template <class TargetsOf>
+    void plan_vertex_targets(TargetsOf targets_of) {
+        ::plan_vertex_targets(*message_buffer, vertices, targets_of, planned_slots);
+    }
 
 protected:
     // Where the loader is, for the application's error messages: the part file (from the
@@ -115,6 +115,8 @@ protected:
         fatal("Malformed input in %s, line %lld: %s\n", load_path ? load_path : "(none)", line,
               what);
     }
+
+    std::vector<int> planned_slots;  // the vertices' planned_slots, in vertex order
 
     // The message totals of the last superstep, as the master's report shows them.
     long long last_vmsg_total = 0;

@@ -2,24 +2,25 @@
 // vertices (blocks) compute; optional combining of each list (list_combiner.h); one
 // all-to-all exchange; delivery into the in-box of each target by its local position.
 // Items that message the same targets every superstep can plan them once: their messages
-// then fold into one slot per target as they are posted (slot_fold.h) and reach the out
-// lists only at the message phase, already combined and in ascending target order.
+// then fold into one slot per target as they are posted, by a fold chosen once when they
+// are planned (planned_posts.h), and reach the out lists only at the message phase,
+// already combined and in ascending target order.
 // Lists and in-boxes are emptied without releasing their storage, so a steady workload
 // allocates nothing per message after the first supersteps.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <iterator>
+#include <cstddef>
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/combiner.h"
 #include "engine/id_map.h"
 #include "engine/in_boxes.h"
 #include "engine/list_combiner.h"
+#include "engine/planned_posts.h"
 #include "engine/run_state_access.h"
-#include "engine/slot_fold.h"
 #include "engine/target_plan.h"
 #include "runtime/all_to_all.h"
 #include "runtime/control_bits.h"
@@ -29,6 +30,10 @@
 
 template <class KeyT, class MessageT, MessageKind kind>
 class MessageBuffer {
+    static_assert(std::is_same<KeyT, int>::value,
+                  "vertex and block ids are 32-bit ints: the id map, the target plan and the "
+                  "radix sort's digits are cut for them");
+
 public:
     typedef msgpair<KeyT, MessageT> MessageEntry;
     typedef std::vector<MessageEntry> OutList;
@@ -39,40 +44,36 @@ public:
     InBoxes<MessageT> inboxes;
 
     MessageBuffer() : num_workers(_num_workers), outboxes(_num_workers) {}
+    // The planned posts refer to the out lists of this very buffer.
+    MessageBuffer(const MessageBuffer&) = delete;
+    MessageBuffer& operator=(const MessageBuffer&) = delete;
 
-    // Appends one message to the out list of the target's worker and tells every worker,
-    // through HAS_MSG_BIT, that the next superstep must run.
+    // Appends one message to the out list of the target's worker (or folds it into the
+    // target's slot, when it is planned) and tells every worker, through HAS_MSG_BIT, that
+    // the next superstep must run.
     void post_message(const KeyT& id, int wid, const MessageT& msg) {
         if (static_cast<unsigned>(wid) >= static_cast<unsigned>(num_workers)) bad_worker(wid);
-        if (slots.planned() && slots.slots_of(wid) > 0) {
-            // A planned target's messages all fold in its slot, whichever way they come.
-            if (Combiner<MessageT>* c = installed_combiner()) {
-                const long long g = slots.find(id, wid);
-                if (g >= 0) {
-                    slots.combine_into(static_cast<size_t>(g), msg, c, is_sum(c));
-                    hasMsg();
-                    return;
-                }
-            }
-        }
-        outboxes[wid].push_back(MessageEntry(id, msg));
+        if (planned_ == nullptr || !planned_->post(id, wid, msg))
+            outboxes[wid].push_back(MessageEntry(id, msg));
         hasMsg();
     }
 
     // for_each(visit) calls visit(id, wid) for every target the items will message, in one
     // fixed order; handles[i] becomes the slot of the i-th, or -1 for a worker out of range.
+    // The combiner installed now is the one the planned posts fold with.
     template <class ForEach>
     void plan_targets(ForEach for_each, std::vector<int>& handles) {
-        static_assert(std::is_same<KeyT, int>::value, "planned targets are 32-bit ids");
-        build_target_plan(num_workers, for_each, slots.plan, handles);
-        slots.reset_slots();
+        TargetPlan plan;
+        build_target_plan(num_workers, for_each, plan, handles);
+        planned_ = planned_posts<MessageT>(std::move(plan), installed_combiner(), outboxes);
         // An out list never holds more than its worker's slots (plus unplanned targets):
         // its storage is made and touched now, so the first superstep that posts does not
         // pay for it.
         for (int w = 0; w < num_workers; w++) {
             OutList& list = outboxes[w];
-            if (!list.empty() || list.capacity() >= slots.slots_of(w)) continue;
-            list.resize(slots.slots_of(w));
+            const size_t slots = planned_->slots_of(w);
+            if (!list.empty() || list.capacity() >= slots) continue;
+            list.resize(slots);
             list.clear();
         }
     }
@@ -81,23 +82,7 @@ public:
     // the same as n calls of post_message.
     void post_planned(const int* handles, size_t n, const MessageT& msg) {
         if (n == 0) return;
-        Combiner<MessageT>* c = installed_combiner();
-        if (c == nullptr) {
-            for (size_t i = 0; i < n; i++) {
-                const int g = handles[i];
-                outboxes[slots.plan.worker[g]].push_back(MessageEntry(slots.plan.ids[g], msg));
-            }
-            hasMsg();
-            return;
-        }
-        if constexpr (SlotFold<KeyT, MessageT>::kSummable) {
-            if (is_sum(c)) {
-                slots.add_to_all(handles, n, msg);
-                hasMsg();
-                return;
-            }
-        }
-        slots.combine_into_all(handles, n, msg, c);
+        planned_->post_all(handles, n, msg);
         hasMsg();
     }
 
@@ -112,22 +97,21 @@ public:
     }
 
     void combine() {
-        Combiner<MessageT>* c = installed_combiner();
-        if (c != nullptr)
+        if (Combiner<MessageT>* c = installed_combiner())
             for (OutList& list : outboxes) list_combiner.combine(list, c);
-        if (slots.pending() > 0) emit_slots();
+        emit_planned();
     }
 
     // Before combine, every post into a slot still counts as one entry, as in a plain list.
     long long count_outgoing() const {
-        long long n = slots.pending();
+        long long n = planned_ != nullptr ? planned_->pending() : 0;
         for (const OutList& list : outboxes) n += static_cast<long long>(list.size());
         return n;
     }
 
     // Collective: every worker exchanges the same kind of buffer at the same point.
     void exchange() {
-        if (slots.pending() > 0) emit_slots();
+        emit_planned();
         all_to_all(outboxes);
         inboxes.deliver(outboxes, [this](KeyT key, size_t& cursor) {
             return id_to_pos.find_ascending(key, cursor);
@@ -150,41 +134,11 @@ private:
     }
 
     // Their storage is kept across supersteps.
-    ListCombiner<KeyT, MessageT> list_combiner;
-    SlotFold<KeyT, MessageT> slots;
-    OutList merged_;
-    OutList from_slots_;
+    ListCombiner<MessageT> list_combiner;
+    std::unique_ptr<PlannedPosts<MessageT>> planned_;  // null until targets are planned
 
-    Combiner<MessageT>* seen_combiner_ = nullptr;
-    bool seen_sum_ = false;
-
-    bool is_sum(Combiner<MessageT>* c) {
-        if (c != seen_combiner_) {
-            seen_combiner_ = c;
-            seen_sum_ = dynamic_cast<SumCombiner<MessageT>*>(c) != nullptr;
-        }
-        return seen_sum_;
-    }
-
-    // The slots into the out lists. A list that also holds messages to unplanned targets
-    // (combined by now, so sorted) is merged with them; the two never share a target.
-    void emit_slots() {
-        for (int w = 0; w < num_workers; w++) {
-            if (slots.slots_of(w) == 0) continue;
-            OutList& list = outboxes[w];
-            if (list.empty()) {
-                slots.emit(w, list);
-                continue;
-            }
-            from_slots_.clear();
-            slots.emit(w, from_slots_);
-            merged_.clear();
-            merged_.reserve(list.size() + from_slots_.size());
-            std::merge(list.begin(), list.end(), from_slots_.begin(), from_slots_.end(),
-                       std::back_inserter(merged_));
-            list.swap(merged_);
-        }
-        slots.emitted();
+    void emit_planned() {
+        if (planned_ != nullptr && planned_->pending() > 0) planned_->emit(outboxes);
     }
 
     [[noreturn]] void bad_worker(int wid) const {

@@ -1,8 +1,7 @@
-// Sorts an out list by target id before combining. Out lists hold millions of messages per
-// superstep, and a comparison sort of them dominated the whole superstep, so this is an
-// LSD radix sort over the 32-bit key (three 11-bit digits, a digit that all keys share is
-// skipped). It is stable: messages to one target stay in posting order, so the combiner
-// folds them in a reproducible order.
+// Sorts an out list by target id before combining. An out list can hold millions of
+// messages per superstep, so this is an LSD radix sort over the 32-bit key (three 11-bit
+// digits, a digit that all keys share is skipped). It is stable: messages to one target
+// stay in posting order, so the combiner folds them in a reproducible order.
 #pragma once
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // The dump: every worker writes one line per vertex, block by block, into its own part
 // file (or rolling part files) through the application's toline. The writer holds the
-// text in memory and spills in 8 MiB pieces, checked before every line.
+// text in memory and spills in 8 MiB pieces, checked before every line. The walk goes
+// through the vertices in load order, which is also their order in memory when they come
+// from pool chunks as PageRank's do, so it prefetches nothing of its own.
 #pragma once
 
 #include <cstdio>
@@ -25,14 +27,9 @@ void BWorker<BlockT, AggregatorT>::dump(const WorkerParams& params, const std::s
         fs = getHdfsFS();
         writer = new BufferedWriter(file_path.c_str(), fs);
     }
-    // The vertices lie apart on the heap: fetching a few lines ahead hides the cache miss
-    // that would otherwise cost more than formatting the line.
-    constexpr size_t kAhead = 8;
-    const size_t n = vertices.size();
     for (BlockT* b : blocks) {
         const int end = b->begin + b->size;
         for (int i = b->begin; i < end; i++) {
-            if (i + kAhead < n) __builtin_prefetch(vertices[i + kAhead]);
             writer->spillIfFull();
             toline(b, vertices[i], *writer);
         }

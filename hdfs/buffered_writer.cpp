@@ -3,8 +3,6 @@
 // so the multi-file writer never splits an appended text across part files.
 #include "hdfs/buffered_writer.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "hdfs/connections.h"
@@ -50,18 +48,4 @@ void BufferedWriter::spillIfFull() {
     if (workerId != -1) nextHdl();
 }
 
-void BufferedWriter::nextHdl() {
-    char name[32];
-    formatPartName(name, sizeof name, workerId, partNum);
-    if (partNum > 0) {
-        if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
-        closeWrittenPart(fs, file, path, workerId, partNum - 1);
-    }
-    partNum++;
-    size_t size = std::strlen(path) + std::strlen(name) + 2;
-    char* full = static_cast<char*>(std::malloc(size));
-    if (full == nullptr) fatal("Out of memory: cannot name a part file of %s!\n", path);
-    std::snprintf(full, size, "%s/%s", path, name);
-    file = getWHandle(full, fs);
-    std::free(full);
-}
+void BufferedWriter::nextHdl() { file = openNextPart(fs, file, path, workerId, partNum); }

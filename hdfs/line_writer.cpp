@@ -2,11 +2,7 @@
 // is buffered, so the size test before each line is all that keeps part files within bounds.
 #include "hdfs/line_writer.h"
 
-#include <cstdio>
-#include <string>
-
 #include "hdfs/buffered_writer.h"
-#include "hdfs/connections.h"
 #include "hdfs/part_file.h"
 #include "runtime/fatal.h"
 
@@ -23,16 +19,8 @@ LineWriter::~LineWriter() {
 }
 
 void LineWriter::nextHdl() {
-    char name[32];
-    formatPartName(name, sizeof name, workerId, partNum);
-    if (partNum > 0) {
-        if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
-        closeWrittenPart(fs, file, path, workerId, partNum - 1);
-    }
-    ++partNum;
+    file = openNextPart(fs, file, path, workerId, partNum);
     partBytes = 0;
-    std::string full = std::string(path) + "/" + name;
-    file = getWHandle(full.c_str(), fs);
 }
 
 void LineWriter::putLine(const char* bytes, int len) {

@@ -3,8 +3,11 @@
 #include "hdfs/part_file.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "hdfs/failure_reason.h"
+#include "hdfs/connections.h"
 #include "runtime/fatal.h"
 
 void formatPartName(char* name, size_t size, int workerId, int partNum) {
@@ -35,4 +38,21 @@ void writeFailedPart(const char* message, const char* dir, int workerId, int par
     char name[32];
     formatPartName(name, sizeof name, workerId, partNum);
     fatal("%s %s/%s: %s\n", message, dir, name, reason);
+}
+
+hdfsFile openNextPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, int& partNum) {
+    char name[32];
+    formatPartName(name, sizeof name, workerId, partNum);
+    if (partNum > 0) {
+        if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", dir);
+        closeWrittenPart(fs, file, dir, workerId, partNum - 1);
+    }
+    partNum++;
+    const size_t size = std::strlen(dir) + std::strlen(name) + 2;
+    char* full = static_cast<char*>(std::malloc(size));
+    if (full == nullptr) fatal("Out of memory: cannot name a part file of %s!\n", dir);
+    std::snprintf(full, size, "%s/%s", dir, name);
+    hdfsFile next = getWHandle(full, fs);
+    std::free(full);
+    return next;
 }

@@ -1,7 +1,7 @@
 // What the two writers share about the files they write: the names of rolling part files,
-// the message of a failed write and the close that ends each file. On HDFS the close is where the
-// last blocks are acknowledged, so a failed close loses the end of the file and is fatal, like a
-// failed write.
+// the step from one to the next, the message of a failed write and the close that ends each
+// one. On HDFS the close is where the last blocks are acknowledged, so a failed close loses
+// the end of the file and is fatal, like a failed write.
 #pragma once
 
 #include <hdfs.h>
@@ -20,3 +20,7 @@ void closeWrittenPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, i
 [[noreturn]] void writeFailed(const char* message, const char* path);
 // The same for the part file partNum of directory dir.
 [[noreturn]] void writeFailedPart(const char* message, const char* dir, int workerId, int partNum);
+// Rolls to the next part file of directory dir: when partNum > 0, flushes and closes file,
+// part partNum - 1; then counts partNum on and returns part partNum - 1 opened for writing.
+// Any failure ends the process with one line naming the file.
+hdfsFile openNextPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, int& partNum);

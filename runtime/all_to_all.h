@@ -16,39 +16,40 @@ template <class T>
 void all_to_all(std::vector<T>& data) {
     const int n = _num_workers;
     const int me = _my_rank;
-    start_timer(COMMUNICATION_TIMER);
+    const ScopedTimer communication(COMMUNICATION_TIMER);
     for (int i = 0; i < n; i++) {
         const int p = (i + n - me) % n;
         if (p == me) continue;
+        ibinstream out;
+        obinstream in;
         if (p > me) {
-            ibinstream out;
-            start_timer(SERIALIZATION_TIMER);
-            out << data[p];
-            stop_timer(SERIALIZATION_TIMER);
-            start_timer(TRANSFER_TIMER);
-            send_ibinstream(out, p);
-            stop_timer(TRANSFER_TIMER);
-            start_timer(TRANSFER_TIMER);
-            obinstream in = recv_obinstream(p);
-            stop_timer(TRANSFER_TIMER);
-            start_timer(SERIALIZATION_TIMER);
+            {
+                const ScopedTimer serialization(SERIALIZATION_TIMER);
+                out << data[p];
+            }
+            {
+                const ScopedTimer transfer(TRANSFER_TIMER);
+                send_ibinstream(out, p);
+                in = recv_obinstream(p);
+            }
+            const ScopedTimer serialization(SERIALIZATION_TIMER);
             in >> data[p];
-            stop_timer(SERIALIZATION_TIMER);
         } else {
-            start_timer(TRANSFER_TIMER);
-            obinstream in = recv_obinstream(p);
-            stop_timer(TRANSFER_TIMER);
+            {
+                const ScopedTimer transfer(TRANSFER_TIMER);
+                in = recv_obinstream(p);
+            }
             T received;
-            ibinstream out;
-            start_timer(SERIALIZATION_TIMER);
-            in >> received;
-            out << data[p];
-            stop_timer(SERIALIZATION_TIMER);
-            start_timer(TRANSFER_TIMER);
-            send_ibinstream(out, p);
-            stop_timer(TRANSFER_TIMER);
+            {
+                const ScopedTimer serialization(SERIALIZATION_TIMER);
+                in >> received;
+                out << data[p];
+            }
+            {
+                const ScopedTimer transfer(TRANSFER_TIMER);
+                send_ibinstream(out, p);
+            }
             data[p] = std::move(received);
         }
     }
-    stop_timer(COMMUNICATION_TIMER);
 }

@@ -113,14 +113,30 @@ inline void read_pod(obinstream& m, T& v) {
     m.raw_bytes(&v, sizeof(T));
 }
 
-inline ibinstream& operator<<(ibinstream& m, char c) {
-    write_pod(m, c);
+// Types whose codec is their own bytes, so a message list of them can be copied field by
+// field. bool is left out: its codec reads any non-zero byte as true.
+template <class T>
+struct is_wire_scalar
+    : std::integral_constant<bool, std::is_same<T, int>::value || std::is_same<T, char>::value ||
+                                       std::is_same<T, double>::value ||
+                                       std::is_same<T, uint64_t>::value> {};
+
+template <class T, std::enable_if_t<is_wire_scalar<T>::value, int> = 0>
+inline ibinstream& operator<<(ibinstream& m, T v) {
+    write_pod(m, v);
     return m;
 }
-inline obinstream& operator>>(obinstream& m, char& c) {
-    read_pod(m, c);
+template <class T, std::enable_if_t<is_wire_scalar<T>::value, int> = 0>
+inline obinstream& operator>>(obinstream& m, T& v) {
+    read_pod(m, v);
     return m;
 }
+// Any other number or enum would silently take bool's codec (or change width): it has to be
+// converted to one of the scalars above on purpose.
+template <class T, std::enable_if_t<(std::is_arithmetic<T>::value || std::is_enum<T>::value) &&
+                                        !is_wire_scalar<T>::value && !std::is_same<T, bool>::value,
+                                    int> = 0>
+ibinstream& operator<<(ibinstream& m, T v) = delete;
 
 inline ibinstream& operator<<(ibinstream& m, bool b) {
     char c = b ? 1 : 0;
@@ -131,33 +147,6 @@ inline obinstream& operator>>(obinstream& m, bool& b) {
     char c;
     read_pod(m, c);
     b = (c != 0);
-    return m;
-}
-
-inline ibinstream& operator<<(ibinstream& m, int i) {
-    write_pod(m, i);
-    return m;
-}
-inline obinstream& operator>>(obinstream& m, int& i) {
-    read_pod(m, i);
-    return m;
-}
-
-inline ibinstream& operator<<(ibinstream& m, uint64_t u) {
-    write_pod(m, u);
-    return m;
-}
-inline obinstream& operator>>(obinstream& m, uint64_t& u) {
-    read_pod(m, u);
-    return m;
-}
-
-inline ibinstream& operator<<(ibinstream& m, double d) {
-    write_pod(m, d);
-    return m;
-}
-inline obinstream& operator>>(obinstream& m, double& d) {
-    read_pod(m, d);
     return m;
 }
 
@@ -234,13 +223,6 @@ inline obinstream& operator>>(obinstream& m, std::vector<double>& v) {
     return m;
 }
 
-// Types whose codec is their own bytes, so a message list of them can be copied field by
-// field. bool is left out: its codec reads any non-zero byte as true.
-template <class T>
-struct is_wire_scalar
-    : std::integral_constant<bool, std::is_same<T, int>::value || std::is_same<T, char>::value ||
-                                       std::is_same<T, double>::value ||
-                                       std::is_same<T, uint64_t>::value> {};
 template <class K, class M>
 using enable_if_wire_pair = std::enable_if_t<is_wire_scalar<K>::value && is_wire_scalar<M>::value>;
 

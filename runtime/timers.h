@@ -15,3 +15,15 @@ void stop_timer(int slot);
 void reset_timer(int slot);
 void init_timers();
 double get_timer(int slot);
+
+// Adds the time from its construction to the end of its scope to one slot.
+class ScopedTimer {
+public:
+    explicit ScopedTimer(int slot) : slot_(slot) { start_timer(slot); }
+    ~ScopedTimer() { stop_timer(slot_); }
+    ScopedTimer(const ScopedTimer&) = delete;
+    ScopedTimer& operator=(const ScopedTimer&) = delete;
+
+private:
+    int slot_;
+};

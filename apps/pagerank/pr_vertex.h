@@ -18,6 +18,14 @@ public:
     static void* operator new(size_t n) { return ItemPool<PRVertex>::take(n); }
     static void operator delete(void* p, size_t n) { ItemPool<PRVertex>::give(p, n); }
 
+    // Every superstep a vertex sends along its out-edges, in edge order: visit(vid, wid)
+    // per edge.
+    auto out_targets() const {
+        return [this](auto&& visit) {
+            for (const triplet& e : value.edges) visit(e.vid, e.wid);
+        };
+    }
+
     void compute(std::vector<double>& messages) override {
         PRValue& v = value;
         if (global_step_num == 1) {
@@ -46,15 +54,6 @@ public:
         }
         if (v.edges.empty()) return;
         const double share = v.pr / static_cast<double>(v.edges.size());
-        if (planned_edges != nullptr) {
-            vertex_message_buffer<int, double>()->post_planned(planned_edges, v.edges.size(),
-                                                               share);
-            return;
-        }
-        for (const triplet& e : v.edges) post_message(e.vid, e.wid, share);
+        post_to_targets(v.edges.size(), share, out_targets());
     }
-
-    // The message buffer's slots of the out-edges, one per edge in edge order, when the
-    // worker has planned them (PRWorker::blockInit); null posts edge by edge.
-    const int* planned_edges = nullptr;
 };

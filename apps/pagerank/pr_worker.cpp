@@ -1,6 +1,5 @@
 #include "apps/pagerank/pr_worker.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -67,23 +66,5 @@ void PRWorker::blockInit(std::vector<PRVertex*>& vertices, std::vector<PRBlock*>
                       vertices[later]->id, earlier + 1);
         input_error_at(later + 1, what);
     }
-    plan_out_edges(vertices);
-}
-
-void PRWorker::plan_out_edges(std::vector<PRVertex*>& vs) {
-    message_buffer->plan_targets(
-        [&vs](auto&& visit) {
-            for (const PRVertex* v : vs)
-                for (const triplet& e : v->value.edges) visit(e.vid, e.wid);
-        },
-        edge_slots);
-    size_t at = 0;
-    for (PRVertex* v : vs) {
-        const size_t n = v->value.edges.size();
-        const int* slots = edge_slots.data() + at;
-        // An edge the plan refused (its worker out of range) keeps the vertex on the
-        // plain path, which reports it when it is posted.
-        v->planned_edges = std::find(slots, slots + n, -1) == slots + n ? slots : nullptr;
-        at += n;
-    }
+    plan_vertex_targets([](const PRVertex* v) { return v->out_targets(); });
 }

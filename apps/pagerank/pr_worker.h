@@ -21,10 +21,4 @@ public:
     void toline(PRBlock* b, PRVertex* v, BufferedWriter& writer) override;
     // Refuses an id listed twice; then plans the out-edges.
     void blockInit(std::vector<PRVertex*>& vertices, std::vector<PRBlock*>& blocks) override;
-
-private:
-    std::vector<int> edge_slots;  // the vertices' planned_edges, in load order
-
-    // Plans every out-edge's target once, so that posting folds straight into its slot.
-    void plan_out_edges(std::vector<PRVertex*>& vertices);
 };

@@ -1,4 +1,4 @@
-// The parser's entry and its one-pass path. Nearly every input line is plain: single
+// The parser's one-pass path. Nearly every input line is plain: single
 // spaces, one tab, unsigned or '-' integers. That path reads such a line once, left to
 // right, without cutting it, and leaves every other line, valid or not, to the general
 // parser, which then decides and words any refusal. So the fast path never has to agree
@@ -238,10 +238,4 @@ bool parse_plain_vertex_line(const char* line, size_t len, int init_mode, int my
     }
     v->value.pr = pr;
     return true;
-}
-
-const char* parse_vertex_line(char* line, size_t len, int init_mode, int my_rank, int num_workers,
-                              PRVertex* v) {
-    if (parse_plain_vertex_line(line, len, init_mode, my_rank, num_workers, v)) return nullptr;
-    return parse_vertex_line_fully(line, len, init_mode, my_rank, num_workers, v);
 }

@@ -1,5 +1,5 @@
-// Combining an out list, by either of its two ways (slots for a dense target range, a sort
-// otherwise): one message per target in ascending order, each folded in posting order.
+// Combining an out list: one message per target in ascending order, each folded in
+// posting order, over dense and wide target ranges, negative and extreme ids.
 // The combiner here is order-sensitive, so any other fold order shows.
 #include "engine/list_combiner.h"
 
@@ -43,7 +43,7 @@ TEST_P(CombineCases, OneMessagePerTargetAscendingFoldedInPostingOrder) {
             it->second = it->second * 3 + m;
     }
     OrderSensitive fold;
-    ListCombiner<int, double> combiner;
+    ListCombiner<double> combiner;
     // Twice on fresh lists: storage kept from the first round must not leak into the second.
     for (int round = 0; round < 2; round++) {
         std::vector<Msg> work = list;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CombineCase{"empty", [] { return std::vector<int>{}; }},
         CombineCase{"short_list", [] { return std::vector<int>{4, 2, 4, 4, -3, 2}; }},
-        // Dense ranges: the slot way, also for negative and extreme ids.
+        // Dense ranges, also of negative and extreme ids (the sort flips the sign bit).
         CombineCase{"dense_range", [] { return pseudo_random(5000, 1, 100, 2099); }},
         CombineCase{"dense_negative", [] { return pseudo_random(3000, 2, -2000, 999); }},
         CombineCase{"dense_at_int_max",
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         CombineCase{"dense_at_int_min",
                     [] { return pseudo_random(2000, 4, INT_MIN, INT_MIN + 999); }},
         CombineCase{"one_target", [] { return std::vector<int>(4000, 17); }},
-        // Wide ranges: the sort way.
+        // Wide ranges: no radix digit is shared.
         CombineCase{"sparse_wide", [] { return pseudo_random(5000, 5, INT_MIN, INT_MAX); }},
         CombineCase{"dense_but_one_outlier",
                     [] {

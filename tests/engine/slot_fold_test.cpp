@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bvertex.h"
 #include "engine/message_buffer.h"
 #include "runtime/run_state.h"
 #include "runtime/workers.h"
@@ -209,6 +210,66 @@ TEST(TargetPlan, HandlesNameDistinctAscendingSlotsPerWorker) {
     for (int w = 0; w < 3; w++)
         for (size_t g = plan.dest_begin[w] + 1; g < plan.dest_begin[w + 1]; g++)
             EXPECT_LT(plan.ids[g - 1], plan.ids[g]) << "worker " << w;
+}
+
+// Vertices posting through their planned slots leave the out lists that posting target by
+// target leaves, whatever the number of targets per vertex (none included); a vertex with
+// a target on a worker out of range is left unplanned, so that its post reports it.
+struct FixedTargetVertex final : BVertex<int, std::vector<Target>, double> {
+    void compute(std::vector<double>&) override {}
+    auto targets() const {
+        return [this](auto&& visit) {
+            for (const Target& t : value) visit(t.id, t.wid);
+        };
+    }
+};
+
+TEST(PlannedVertices, PostToTargetsAsTargetByTarget) {
+    _num_workers = 3;
+    OrderSensitive combiner;
+    global_combiner = &combiner;
+    std::vector<FixedTargetVertex> storage(40);
+    std::vector<FixedTargetVertex*> vertices;
+    const std::vector<int> ids = pseudo_random(400, 21, 0, 300);
+    const std::vector<int> wids = pseudo_random(400, 22, 0, 2);
+    size_t at = 0;
+    for (size_t i = 0; i < storage.size(); i++) {
+        const size_t n = i % 4 == 0 ? 0 : i % 17;  // some vertices send nothing
+        for (size_t k = 0; k < n; k++, at++) storage[i].value.push_back({ids[at], wids[at]});
+        vertices.push_back(&storage[i]);
+    }
+    storage[13].value[2].wid = 3;  // no such worker
+
+    MessageBuffer<int, double, MessageKind::Vertex> plain, folded;
+    std::vector<int> slots;
+    plan_vertex_targets(
+        folded, vertices, [](const FixedTargetVertex* v) { return v->targets(); }, slots);
+    global_message_buffer = &folded;
+    for (size_t i = 0; i < vertices.size(); i++) {
+        FixedTargetVertex& v = *vertices[i];
+        EXPECT_EQ(v.planned_slots == nullptr, i == 13) << "vertex " << i;
+        if (i == 13) continue;
+        const double msg = static_cast<double>(i) / 3.0 - 4.0;
+        v.post_to_targets(v.value.size(), msg, v.targets());
+        for (const Target& t : v.value) plain.post_message(t.id, t.wid, msg);
+    }
+    plain.combine();
+    folded.combine();
+    for (int w = 0; w < 3; w++) {
+        const auto& a = plain.outboxes[w];
+        const auto& b = folded.outboxes[w];
+        ASSERT_EQ(b.size(), a.size()) << "worker " << w;
+        for (size_t i = 0; i < a.size(); i++) {
+            EXPECT_EQ(b[i].key, a[i].key) << "worker " << w;
+            EXPECT_TRUE(same_bits(b[i].msg, a[i].msg)) << "worker " << w << " target " << a[i].key;
+        }
+    }
+    EXPECT_DEATH(
+        vertices[13]->post_to_targets(vertices[13]->value.size(), 1.0, vertices[13]->targets()),
+        "^Vertex message addressed to worker 3: worker numbers run from 0 to 2\n$");
+    global_message_buffer = nullptr;
+    global_combiner = nullptr;
+    _num_workers = 1;
 }
 
 }  // namespace

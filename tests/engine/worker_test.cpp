@@ -27,9 +27,6 @@ TEST_F(WorkerLife, FreshWorkerComputesBlocksAndWritesOneFilePerWorker) {
     TWorker<> w;
     EXPECT_EQ(w.compute_mode, COMPUTE_BLOCKS);
     EXPECT_EQ(w.split_output, 0);
-    EXPECT_EQ(w.combiner, nullptr);
-    EXPECT_EQ(w.bcombiner, nullptr);
-    EXPECT_EQ(w.aggregator, nullptr);
     EXPECT_EQ(global_combiner, nullptr);
     EXPECT_EQ(global_bcombiner, nullptr);
     EXPECT_EQ(global_aggregator, nullptr);

@@ -223,7 +223,7 @@ TEST_P(StandInSymlinkTest, NoPathLeadsThroughALink) {
 }
 
 // Plain paths work the same both ways, so the containment costs valid paths nothing.
-TEST_P(StandInSymlinkTest, PlainPathsWorkAsBefore) {
+TEST_P(StandInSymlinkTest, PlainPathsWorkAlike) {
     hdfs_force_component_walk(GetParam());
     buildTree();
     hdfsFS c = hdfsConnect("localhost", 9000);
