@@ -14,7 +14,7 @@
 #   -n JOBS     jobs per program (default 20)
 #   -l BUSY     busy-looping processes started for the whole run and ended by pid (0..64,
 #               default 0)
-#   -p PPN      ranks per host, 1 or 2 (default 1)
+#   -p PPN      ranks per host, 1 to 8 (default 1)
 #   -H HOSTS    test hosts (default 4)
 #   -t TIMEOUT  MPIEXEC_TIMEOUT of every job in seconds (default 30)
 set -euo pipefail
@@ -36,7 +36,7 @@ shift $((OPTIND - 1))
 programs=("$@")
 ((${#programs[@]} > 0)) || programs=("$build/run")
 ((busy >= 0 && busy <= 64)) || { echo "repeat_job.sh: -l takes 0 to 64" >&2; exit 2; }
-((ppn == 1 || ppn == 2)) || { echo "repeat_job.sh: -p takes 1 or 2" >&2; exit 2; }
+((ppn >= 1 && ppn <= 8)) || { echo "repeat_job.sh: -p takes 1 to 8" >&2; exit 2; }
 k=$((hosts * ppn))
 
 source "$here/hosts.sh"
@@ -65,14 +65,17 @@ for ((b = 0; b < busy; b++)); do
 done
 load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)
 
-declare -A hung total differs statuses
+declare -A hung total differs statuses slow slowest
 for ((r = 1; r <= jobs; r++)); do
     for ((a = 0; a < ${#programs[@]}; a++)); do
         program=${programs[a]}
         rm -rf "$root/pagerank/output"
-        status=0
+        status=0 start=$(date +%s%N)
         MPIEXEC_TIMEOUT=$timeout HDFS_LOCAL_ROOT=$root mh_mpiexec -n "$k" -ppn "$ppn" "$program" \
             > "$MH_DIR/report.txt" 2>&1 || status=$?
+        ms=$((($(date +%s%N) - start) / 1000000))
+        ((ms > 5000)) && slow[$a]=$((${slow[$a]:-0} + 1))
+        ((ms > ${slowest[$a]:-0})) && slowest[$a]=$ms
         total[$a]=$((${total[$a]:-0} + 1))
         statuses[$a]="${statuses[$a]:-} $status"
         verdict=ok
@@ -92,7 +95,7 @@ for ((r = 1; r <= jobs; r++)); do
                 break
             fi
         done
-        echo "job $r, program $a: $verdict (status $status)"
+        echo "job $r, program $a: $verdict (status $status, $ms ms)"
         mh_expect_no_process 15
     done
 done
@@ -106,7 +109,8 @@ for ((a = 0; a < ${#programs[@]}; a++)); do
     dist=$(tr ' ' '\n' <<< "${statuses[$a]}" | grep . | sort -n | uniq -c |
         awk '{ printf "%s%s x %s", sep, $2, $1; sep = ", " }')
     echo "program $a (${programs[a]}): ${hung[$a]:-0} hung / ${total[$a]}; status: $dist;" \
-        "output differs: ${differs[$a]:-0}"
+        "output differs: ${differs[$a]:-0}; jobs over 5 s: ${slow[$a]:-0}," \
+        "slowest $((${slowest[$a]:-0} / 1000)).$(printf %03d $((${slowest[$a]:-0} % 1000))) s"
     ((${hung[$a]:-0} == 0 && ${differs[$a]:-0} == 0)) || bad=1
     [[ "$dist" == "0 x ${total[$a]}" ]] || bad=1
 done
