@@ -6,15 +6,15 @@
 // before the disconnects and do not need this. No UCX setting bounds a flush over TCP.
 //
 // What: a thread armed from worker_finalize, so only after every part file was closed and
-// the worker's final barrier passed, when no failure can still come. It calls nothing of
-// MPI (the rest of the process is single-threaded and MPI runs on the main thread alone)
-// and lives only from arming to MPI_Finalize's return. When the main thread still waits
-// in the launcher's barrier (a read on PMI_FD, seen in /proc) a few seconds after arming,
-// it shuts this rank's connected TCP sockets made since start (not the launcher's, not
-// listening ones): a stuck peer's flush fails, the peer joins the barrier and every
-// MPI_Finalize returns. A plain _exit with the caller's status a few seconds later is the
-// last resort. Without PMI_FD (another launcher) or without /proc it shuts nothing and
-// only the last resort remains.
+// the worker's final barrier passed, when no failure can still come. The process otherwise
+// starts no thread and calls MPI from one; this thread calls nothing of MPI and lives only
+// from arming to MPI_Finalize's return. When the main thread still waits in the launcher's
+// barrier (a read on PMI_FD, seen in /proc) 5 s after arming, it shuts this rank's
+// connected TCP sockets made since start (not the launcher's, not listening ones): a stuck
+// peer's pending flush then fails, the peer joins the barrier and every MPI_Finalize
+// returns. A plain _exit with the caller's status 5 s later is the last resort. A real
+// libhdfs's sockets are closed by then (every phase disconnects). Without PMI_FD (another
+// launcher) or without /proc it shuts nothing and only the last resort remains.
 #include "runtime/finalize_guard.h"
 
 #include <dirent.h>
