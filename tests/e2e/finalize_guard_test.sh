@@ -39,7 +39,7 @@ for hold_case in "late 1" "after 2"; do
     cp -r "$dir/plain/pagerank/input" "$root/pagerank/"
     # In a session of its own, so that whatever the job leaves behind can be found.
     status=0
-    HDFS_LOCAL_ROOT=$root MPIEXEC_TIMEOUT=60 UCX_TLS=tcp setsid "$mpiexec" \
+    HDFS_LOCAL_ROOT=$root MPIEXEC_TIMEOUT=60 UCX_TLS=tcp setsid --wait "$mpiexec" \
         -genv LD_PRELOAD "$hold" -genv FINALIZE_HOLD "$mode" -genv FINALIZE_HOLD_RANK "$rank" \
         -n $k "$run" > "$dir/$mode.txt" 2> "$dir/$mode.err" &
     session=$!
