@@ -42,16 +42,19 @@ k=$((hosts * ppn))
 source "$here/hosts.sh"
 source "$here/job_lib.sh" "${programs[0]}" "$make_input"
 
+# Ends the busy processes; keeps the status it was called with, for mh_down.
 busy_pids=()
 stop_load() {
-    local pid
+    local status=$? pid
     for pid in "${busy_pids[@]}"; do kill "$pid" 2> /dev/null || true; done
     for pid in "${busy_pids[@]}"; do wait "$pid" 2> /dev/null || true; done
     busy_pids=()
+    return $status
 }
 
 mh_up "$hosts"
-trap 'status=$?; stop_load; (exit $status); mh_down' EXIT
+# Without set -e inside the trap, or a failed run's status would end it before mh_down.
+trap 'set +e; stop_load; mh_down' EXIT
 root=$MH_DIR/root single=$MH_DIR/single
 mkdir -p "$root" "$single"
 mh_graph "$root" "$k" 100000 1000000
@@ -100,7 +103,7 @@ for ((r = 1; r <= jobs; r++)); do
     done
 done
 load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)
-stop_load
+stop_load || true
 
 echo "== $hosts hosts x $ppn ranks, $busy busy processes, MPIEXEC_TIMEOUT=$timeout;" \
     "load average at start $load_start, at end $load_end"
