@@ -35,6 +35,6 @@ int main(int argc, char** argv) {
     if (argc > 1) return usage(argv[0]);
     init_workers();
     quorix_app_pagerank2("/pagerank/input", "/pagerank/output");
-    worker_finalize();
+    worker_finalize(0);
     return 0;
 }

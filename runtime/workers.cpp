@@ -4,10 +4,15 @@
 
 #include <mpi.h>
 
+#include <cstdio>
+
+#include "runtime/finalize_guard.h"
+
 int _my_rank = 0;
 int _num_workers = 0;
 
 void init_workers() {
+    finalize_guard_note_inherited();
     MPI_Init(nullptr, nullptr);
     MPI_Comm_size(MPI_COMM_WORLD, &_num_workers);
     MPI_Comm_rank(MPI_COMM_WORLD, &_my_rank);
@@ -16,10 +21,12 @@ void init_workers() {
 // Over UCX's TCP transport MPICH's MPI_Finalize can hang: closing its connections, a rank
 // asks its peers to acknowledge what it last sent them, and a peer that has already closed
 // its own waits, deaf, in the launcher's final barrier. One byte each way between every
-// pair just before finalising made that eight times rarer on 4 hosts under heavy load
-// (2 runs in 100 against 16), though not impossible (about 1 in 100 remains). Same
-// pairing as the all-to-all, so no send waits on another.
-void worker_finalize() {
+// pair just before finalising may make that rarer, not impossible: on test hosts at load
+// 34-89 it hung 16 of 80 jobs with the swap and 20 of 80 without (5 against 11 on 3
+// hosts x 2 ranks, 11 against 9 on 4 x 2). The finalize guard ends what remains
+// (runtime/finalize_guard.cpp). Same pairing as the all-to-all, so no send waits on
+// another. Everything printed is flushed first: the guard's last resort is an _exit.
+void worker_finalize(int exit_status) {
     const int n = _num_workers, me = _my_rank;
     for (int i = 0; i < n; i++) {
         const int p = (i + n - me) % n;
@@ -28,7 +35,10 @@ void worker_finalize() {
         MPI_Sendrecv(&out, 1, MPI_BYTE, p, 1, &in, 1, MPI_BYTE, p, 1, MPI_COMM_WORLD,
                      MPI_STATUS_IGNORE);
     }
+    std::fflush(nullptr);
+    finalize_guard_arm(exit_status);
     MPI_Finalize();
+    finalize_guard_disarm();
 }
 
 void worker_barrier() { MPI_Barrier(MPI_COMM_WORLD); }

@@ -8,7 +8,9 @@ extern int _num_workers;
 constexpr int MASTER_RANK = 0;
 
 void init_workers();
-void worker_finalize();
+// The last MPI call. exit_status is the status the process ends with should MPI_Finalize
+// not return in time (runtime/finalize_guard.h): the one the caller would return.
+void worker_finalize(int exit_status = 0);
 void worker_barrier();
 
 char all_bor(char bits);

@@ -103,6 +103,6 @@ int main(int argc, char** argv) {
             status = 2;
         }
     }
-    worker_finalize();
+    worker_finalize(status);
     return status;
 }

@@ -43,6 +43,6 @@ int main(int argc, char** argv) {
     MPI_Allreduce(&failed, &any_failed, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
     if (_my_rank == MASTER_RANK && any_failed && !failed)
         std::fprintf(stderr, "Some other rank failed; see the [rank N] lines above.\n");
-    worker_finalize();
+    worker_finalize(any_failed);
     return any_failed;
 }
