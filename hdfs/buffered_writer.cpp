@@ -7,7 +7,6 @@
 
 #include "hdfs/connections.h"
 #include "hdfs/part_file.h"
-#include "runtime/fatal.h"
 
 BufferedWriter::BufferedWriter(const char* path, hdfsFS fs)
     : fs(fs), path(path), workerId(-1), partNum(0), file(nullptr) {
@@ -22,9 +21,9 @@ BufferedWriter::BufferedWriter(const char* path, hdfsFS fs, int workerId)
 BufferedWriter::~BufferedWriter() {
     // Also a write of 0 bytes, so that the last part file is written like the others.
     if (hdfsWrite(fs, file, pending.data(), static_cast<tSize>(pending.size())) == -1)
-        failedWrite();
+        failed("Failed to write file!");
     pending.clear();
-    if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
+    if (hdfsFlush(fs, file) != 0) failed("Failed to 'flush'");
     if (partNum == 0)  // the single-file writer
         closeWritten(fs, file, path);
     else
@@ -32,10 +31,10 @@ BufferedWriter::~BufferedWriter() {
     std::vector<char>().swap(pending);
 }
 
-void BufferedWriter::failedWrite() const {
+void BufferedWriter::failed(const char* message) const {
     if (partNum == 0)  // the single-file writer
-        writeFailed("Failed to write file!", path);
-    writeFailedPart("Failed to write file!", path, workerId, partNum - 1);
+        writeFailed(message, path);
+    writeFailedPart(message, path, workerId, partNum - 1);
 }
 
 void BufferedWriter::append(const char* text) { append(text, static_cast<int>(std::strlen(text))); }
@@ -43,7 +42,7 @@ void BufferedWriter::append(const char* text) { append(text, static_cast<int>(st
 void BufferedWriter::spillIfFull() {
     if (pending.size() <= static_cast<size_t>(PART_SIZE_LIMIT - 1)) return;
     if (hdfsWrite(fs, file, pending.data(), static_cast<tSize>(pending.size())) == -1)
-        failedWrite();
+        failed("Failed to write file!");
     pending.clear();
     if (workerId != -1) nextHdl();
 }

@@ -33,6 +33,6 @@ public:
     void nextHdl();
 
 private:
-    // Ends the process with the path of the file being written and the reason.
-    [[noreturn]] void failedWrite() const;
+    // Ends the process with message, the path of the file being written and the reason.
+    [[noreturn]] void failed(const char* message) const;
 };

@@ -27,13 +27,13 @@ hdfsFS getlocalFS() {
 // replication and block size.
 hdfsFile getRHandle(const char* path, hdfsFS fs) {
     hdfsFile file = hdfsOpenFile(fs, path, O_RDONLY | O_CREAT, 0, 0, 0);
-    if (file == nullptr) fatal("Failed to open %s for reading!\n", path);
+    if (file == nullptr) fatal("Failed to open %s for reading! %s\n", path, failureReason());
     return file;
 }
 
 hdfsFile getWHandle(const char* path, hdfsFS fs) {
     hdfsFile file = hdfsOpenFile(fs, path, O_WRONLY | O_CREAT, 0, 0, 0);
-    if (file == nullptr) fatal("Failed to open %s for writing!\n", path);
+    if (file == nullptr) fatal("Failed to open %s for writing! %s\n", path, failureReason());
     return file;
 }
 

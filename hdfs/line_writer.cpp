@@ -4,7 +4,6 @@
 
 #include "hdfs/buffered_writer.h"
 #include "hdfs/part_file.h"
-#include "runtime/fatal.h"
 
 const char* newLine = "\n";
 
@@ -14,7 +13,7 @@ LineWriter::LineWriter(const char* path, hdfsFS fs, int workerId)
 }
 
 LineWriter::~LineWriter() {
-    if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", path);
+    if (hdfsFlush(fs, file) != 0) writeFailedPart("Failed to 'flush'", path, workerId, partNum - 1);
     closeWrittenPart(fs, file, path, workerId, partNum - 1);
 }
 

@@ -1,13 +1,13 @@
-// The part-file name goes into the caller's fixed buffer; a full path is formatted only
-// when a close fails, to name the file in the message.
+// Part-file names go into fixed buffers; a message names the whole path of the file that
+// failed and the reason.
 #include "hdfs/part_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "hdfs/failure_reason.h"
 #include "hdfs/connections.h"
+#include "hdfs/failure_reason.h"
 #include "runtime/fatal.h"
 
 void formatPartName(char* name, size_t size, int workerId, int partNum) {
@@ -44,7 +44,8 @@ hdfsFile openNextPart(hdfsFS fs, hdfsFile file, const char* dir, int workerId, i
     char name[32];
     formatPartName(name, sizeof name, workerId, partNum);
     if (partNum > 0) {
-        if (hdfsFlush(fs, file) != 0) fatal("Failed to 'flush' %s\n", dir);
+        if (hdfsFlush(fs, file) != 0)
+            writeFailedPart("Failed to 'flush'", dir, workerId, partNum - 1);
         closeWrittenPart(fs, file, dir, workerId, partNum - 1);
     }
     partNum++;

@@ -186,16 +186,18 @@ TEST_F(BufferedWriterTest, FailuresEndTheProcessWithOneLine) {
         {"write fails in the destructor", HdfsOp::Write, 1,
          [](hdfsFS fs) { BufferedWriter w("/file", fs); },
          "Failed to write file! /file: Input/output error\n"},
-        {"flush fails moving on: names the directory", HdfsOp::Flush, 1,
+        {"flush fails moving on: names the part file", HdfsOp::Flush, 1,
          [&](hdfsFS fs) {
              BufferedWriter w("/out/dir", fs, 4);
              spillOnce(w);
          },
-         "Failed to 'flush' /out/dir\n"},
+         "Failed to 'flush' /out/dir/part_4_0: Input/output error\n"},
         {"flush fails in the multi-file destructor", HdfsOp::Flush, 1,
-         [](hdfsFS fs) { BufferedWriter w("/out/dir", fs, 4); }, "Failed to 'flush' /out/dir\n"},
+         [](hdfsFS fs) { BufferedWriter w("/out/dir", fs, 4); },
+         "Failed to 'flush' /out/dir/part_4_0: Input/output error\n"},
         {"flush fails in the single-file destructor", HdfsOp::Flush, 1,
-         [](hdfsFS fs) { BufferedWriter w("/out/file", fs); }, "Failed to 'flush' /out/file\n"},
+         [](hdfsFS fs) { BufferedWriter w("/out/file", fs); },
+         "Failed to 'flush' /out/file: Input/output error\n"},
         // The close is where HDFS acknowledges the last blocks: a failure names the file.
         {"close fails moving on: names the part file", HdfsOp::Close, 1,
          [&](hdfsFS fs) {
@@ -216,16 +218,17 @@ TEST_F(BufferedWriterTest, FailuresEndTheProcessWithOneLine) {
          [](hdfsFS fs) { BufferedWriter w("/out/dir", fs, -1); },
          "Failed to close /out/dir/part_0! Input/output error\n"},
         {"single file cannot be opened", HdfsOp::Open, 1,
-         [](hdfsFS fs) { BufferedWriter w("/file", fs); }, "Failed to open /file for writing!\n"},
+         [](hdfsFS fs) { BufferedWriter w("/file", fs); },
+         "Failed to open /file for writing! Input/output error\n"},
         {"first part file cannot be opened", HdfsOp::Open, 1,
          [](hdfsFS fs) { BufferedWriter w("/out", fs, 7); },
-         "Failed to open /out/part_7_0 for writing!\n"},
+         "Failed to open /out/part_7_0 for writing! Input/output error\n"},
         {"next part file cannot be opened", HdfsOp::Open, 2,
          [&](hdfsFS fs) {
              BufferedWriter w("/out", fs, 7);
              spillOnce(w);
          },
-         "Failed to open /out/part_7_1 for writing!\n"},
+         "Failed to open /out/part_7_1 for writing! Input/output error\n"},
     };
     for (const WriterDeath& c : cases) {
         SCOPED_TRACE(c.label);

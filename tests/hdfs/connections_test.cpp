@@ -67,9 +67,10 @@ TEST_F(ConnectionsTest, HandlesOpenForReadingAndWriting) {
 TEST_F(ConnectionsTest, FailuresToConnectOrOpenEndTheProcess) {
     hdfsFS fs = getHdfsFS();
     EXPECT_EXIT(getRHandle("/missing/file", fs), ExitedWithCode(255),
-                Eq("Failed to open /missing/file for reading!\n"));
+                Eq("Failed to open /missing/file for reading! No such file or directory\n"));
     hdfs_fail_nth(HdfsOp::Open, 1);
-    EXPECT_EXIT(getWHandle("/w", fs), ExitedWithCode(255), Eq("Failed to open /w for writing!\n"));
+    EXPECT_EXIT(getWHandle("/w", fs), ExitedWithCode(255),
+                Eq("Failed to open /w for writing! Input/output error\n"));
     hdfs_faults_reset();
     writeFile(local("/rw"), "x");
     EXPECT_EXIT(getRWHandle("/rw", fs), ExitedWithCode(255), Eq("Failed to open /rw!\n"));

@@ -130,7 +130,7 @@ TEST_F(UploadDeathTest, FailuresEndTheProcessWithTheirMessage) {
         {HdfsOp::Write, 2, "Failed to create a new line! /up/part_0: Input/output error\n", "a"},
         {HdfsOp::Write, 3, "Failed to write file! /up/part_0: Input/output error\n", "a\n"},
         {HdfsOp::Write, 4, "Failed to create a new line! /up/part_0: Input/output error\n", "a\nb"},
-        {HdfsOp::Flush, 1, "Failed to 'flush' /up\n", nullptr},
+        {HdfsOp::Flush, 1, "Failed to 'flush' /up/part_0: Input/output error\n", nullptr},
         // Close 1 is the local file's, which was only read.
         {HdfsOp::Close, 2, "Failed to close /up/part_0! Input/output error\n", "a\nb\n"},
     };
@@ -155,7 +155,7 @@ TEST_F(UploadDeathTest, FailuresEndTheProcessWithTheirMessage) {
 TEST_F(UploadDeathTest, FailureWhenMovingToTheNextPart) {
     std::string local = localFile("in", std::string(kBound, 'a') + "\nb\n");
     const std::pair<HdfsOp, std::string> cases[] = {
-        {HdfsOp::Flush, "Failed to 'flush' /up\n"},
+        {HdfsOp::Flush, "Failed to 'flush' /up/part_0: Input/output error\n"},
         {HdfsOp::Close, "Failed to close /up/part_0! Input/output error\n"},
     };
     for (const auto& [op, message] : cases) {
@@ -173,8 +173,9 @@ TEST_F(UploadDeathTest, FailureWhenMovingToTheNextPart) {
 
 TEST_F(UploadDeathTest, MissingLocalFileLeavesTheNewDirectoryEmpty) {
     std::string missing = scratch + "/missing";
-    EXPECT_EXIT(put(missing.c_str(), "/up"), testing::ExitedWithCode(255),
-                testing::Eq("Failed to open " + missing + " for reading!\n"));
+    EXPECT_EXIT(
+        put(missing.c_str(), "/up"), testing::ExitedWithCode(255),
+        testing::Eq("Failed to open " + missing + " for reading! No such file or directory\n"));
     EXPECT_TRUE(entries("/up").empty());
 }
 
