@@ -21,11 +21,11 @@ void init_workers() {
 // Over UCX's TCP transport MPICH's MPI_Finalize can hang: closing its connections, a rank
 // asks its peers to acknowledge what it last sent them, and a peer that has already closed
 // its own waits, deaf, in the launcher's final barrier. One byte each way between every
-// pair just before finalising may make that rarer, not impossible: on test hosts at load
-// 34-89 it hung 16 of 80 jobs with the swap and 20 of 80 without (5 against 11 on 3
-// hosts x 2 ranks, 11 against 9 on 4 x 2). The finalize guard ends what remains
-// (runtime/finalize_guard.cpp). Same pairing as the all-to-all, so no send waits on
-// another. Everything printed is flushed first: the guard's last resort is an _exit.
+// pair just before finalising lets each pair's last traffic be answered while both still
+// make progress; it makes the hang no more than rarer, and the finalize guard ends what
+// remains (runtime/finalize_guard.cpp; the README's "Several machines" has the counts).
+// Same pairing as the all-to-all, so no send waits on another. Everything printed is
+// flushed first: the guard's last resort is an _exit.
 void worker_finalize(int exit_status) {
     const int n = _num_workers, me = _my_rank;
     for (int i = 0; i < n; i++) {

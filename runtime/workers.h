@@ -10,7 +10,7 @@ constexpr int MASTER_RANK = 0;
 void init_workers();
 // The last MPI call. exit_status is the status the process ends with should MPI_Finalize
 // not return in time (runtime/finalize_guard.h): the one the caller would return.
-void worker_finalize(int exit_status = 0);
+void worker_finalize(int exit_status);
 void worker_barrier();
 
 char all_bor(char bits);
