@@ -66,9 +66,9 @@ public:
         TargetPlan plan;
         build_target_plan(num_workers, for_each, plan, handles);
         planned_ = planned_posts<MessageT>(std::move(plan), installed_combiner(), outboxes);
-        // An out list never holds more than its worker's slots (plus unplanned targets):
-        // its storage is made and touched now, so the first superstep that posts does not
-        // pay for it.
+        // With a combiner an out list holds at most its worker's slots (plus unplanned
+        // targets), and without one at least as many entries: that much storage is made and
+        // touched now, so the first superstep that posts does not pay for it.
         for (int w = 0; w < num_workers; w++) {
             OutList& list = outboxes[w];
             const size_t slots = planned_->slots_of(w);

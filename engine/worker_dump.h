@@ -2,7 +2,7 @@
 // file (or rolling part files) through the application's toline. The writer holds the
 // text in memory and spills in 8 MiB pieces, checked before every line. The walk goes
 // through the vertices in load order, which is also their order in memory when they come
-// from pool chunks as PageRank's do, so it prefetches nothing of its own.
+// from pool chunks as PageRank's do, so the hardware's own prefetching serves it.
 #pragma once
 
 #include <cstdio>

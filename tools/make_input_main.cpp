@@ -111,24 +111,41 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 // The arguments with getopt's attached spellings taken apart: "-k4" and "-o/tmp/x" as
 // "-k" "4" and "-o" "/tmp/x", "--workers=4" as "--workers" "4" (for the options that take
-// one value; a flag given "=value" stays whole and is refused as unknown).
+// one value; a flag given "=value" stays whole and is refused as unknown). An option's
+// values are taken as they stand, even when they start with '-'.
 std::vector<std::string> separate_values(int argc, char** argv) {
-    static const char* const kOneValue[] = {"--edges", "--seed",       "--workers",
-                                            "--out",   "--block-size", "--partition"};
+    struct Valued {
+        const char* name;
+        int values;
+    };
+    static const Valued kValued[] = {
+        {"--edges", 1},   {"--rmat", 2}, {"--uniform", 2},    {"--seed", 1}, {"-k", 1},
+        {"--workers", 1}, {"-o", 1},     {"--block-size", 1}, {"--out", 1},  {"--partition", 1}};
+    auto values_of = [](const std::string& name) {
+        for (const Valued& v : kValued)
+            if (name == v.name) return v.values;
+        return -1;
+    };
     std::vector<std::string> args;
+    int pending = 0;  // values still owed to the last option
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (pending > 0) {
+            args.push_back(a);
+            --pending;
+            continue;
+        }
         const size_t eq = a.find('=');
         if (a.size() > 2 && a[0] == '-' && (a[1] == 'k' || a[1] == 'o')) {
             args.push_back(a.substr(0, 2));
             args.push_back(a.substr(2));
         } else if (a.compare(0, 2, "--") == 0 && eq != std::string::npos &&
-                   std::find(std::begin(kOneValue), std::end(kOneValue), a.substr(0, eq)) !=
-                       std::end(kOneValue)) {
+                   values_of(a.substr(0, eq)) == 1) {
             args.push_back(a.substr(0, eq));
             args.push_back(a.substr(eq + 1));
         } else {
             args.push_back(a);
+            pending = std::max(values_of(a), 0);
         }
     }
     return args;

@@ -70,8 +70,8 @@ public:
                     "a double: initial ranks of both signs cancel nearly to 0\n",
                     initial_sum);
             fatal(
-                "The ranks are not all finite numbers after superstep %d: initial ranks of both "
-                "signs, normalised, grow beyond the range of a double\n",
+                "The ranks leave the range of a double after superstep %d: initial ranks of both "
+                "signs, normalised, grow beyond it\n",
                 global_step_num);
         }
         return &agg;

@@ -19,6 +19,6 @@ public:
 
     PRVertex* toVertex(char* line) override;
     void toline(PRBlock* b, PRVertex* v, BufferedWriter& writer) override;
-    // Refuses an id listed twice; then plans the out-edges.
+    // Refuses an input without vertices and an id listed twice; then plans the out-edges.
     void blockInit(std::vector<PRVertex*>& vertices, std::vector<PRBlock*>& blocks) override;
 };

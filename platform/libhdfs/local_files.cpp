@@ -171,7 +171,11 @@ hdfsFile appendInNamespace(hdfsFS fs, Location& loc) {
     if (fd < 0 && errno == ENOENT)
         fd = openat(loc.dir, loc.leaf.c_str(),
                     O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 || fstat(fd, &st) != 0) return nullptr;
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0) {
+        closeKeepingErrno(fd);
+        return nullptr;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             setFailureDetail(loc.name + " is open for writing elsewhere");

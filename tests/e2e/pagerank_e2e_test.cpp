@@ -561,8 +561,8 @@ TEST(MalformedInput, RanksThatStopBeingNumbersEndTheJob) {
         {"shares that overflow in the first update",
          "0 0 2\t1e308 1 1 5 0 2\n1 0 2\t-1e308 1 1 6 0 2\n2 0 2\t1e308 1 1 5 0 2\n"
          "3 0 2\t-1e308 1 1 6 0 2\n4 0 2\t1 1 1\n5 0 2\t1 0 1 5 0 2\n6 0 2\t1 0 1 6 0 2\n",
-         "The ranks are not all finite numbers after superstep 3: initial ranks of both signs, "
-         "normalised, grow beyond the range of a double\n",
+         "The ranks leave the range of a double after superstep 3: initial ranks of both signs, "
+         "normalised, grow beyond it\n",
          "Superstep 2 "},
     };
     for (const RankCase& c : cases) {

@@ -2,7 +2,7 @@
 # Runs the PageRank job on test hosts many times and counts the jobs that did not end:
 # over UCX's TCP transport MPICH 4.0's MPI_Finalize can hang after the output is written
 # (runtime/finalize_guard.cpp), more often the busier the machine, which a single run
-# rarely shows. Given several programs (say the landed build's run and a changed one) it
+# rarely shows. Given several programs (say two builds of run to compare) it
 # alternates them job by job, so that they share the machine's load, and prints for each
 # the hung / total count and the distribution of mpiexec's exit status. Every job's part
 # files are compared byte for byte with a run of the same job on this one host. A job that
@@ -42,14 +42,13 @@ k=$((hosts * ppn))
 source "$here/hosts.sh"
 source "$here/job_lib.sh" "${programs[0]}" "$make_input"
 
-# Ends the busy processes; keeps the status it was called with, for mh_down.
+# Ends the busy processes. The script's exit status is kept by bash across the EXIT trap.
 busy_pids=()
 stop_load() {
-    local status=$? pid
+    local pid
     for pid in "${busy_pids[@]}"; do kill "$pid" 2> /dev/null || true; done
     for pid in "${busy_pids[@]}"; do wait "$pid" 2> /dev/null || true; done
     busy_pids=()
-    return $status
 }
 
 mh_up "$hosts"

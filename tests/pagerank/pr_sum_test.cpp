@@ -148,9 +148,9 @@ TEST(PRSum, FinalMassThatIsNotFiniteEndsTheJob) {
         {2, kInf, normalised},
         {3, 1e300, nullptr},
         {3, kNaN,
-         "^The ranks are not all finite numbers after superstep 3: initial ranks of both signs, "
-         "normalised, grow beyond the range of a double\n$"},
-        {12, -kInf, "^The ranks are not all finite numbers after superstep 12: "},
+         "^The ranks leave the range of a double after superstep 3: initial ranks of both signs, "
+         "normalised, grow beyond it\n$"},
+        {12, -kInf, "^The ranks leave the range of a double after superstep 12: "},
     };
     for (const MassCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "superstep " << c.step << ", mass " << c.value);

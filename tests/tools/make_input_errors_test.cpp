@@ -169,6 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "-k must be an integer from 1 to 65536, got '0'"},
         BadArgs{{"--rmat", "8", "8", "--workers=", "-o", "DIR"},
                 "--workers must be an integer from 1 to 65536, got ''"},
+        // An option's value is taken whole, even where it starts as an option would.
+        BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "--partition", "-kx"},
+                "--partition must be 'range', 'hash' or 'mod', got '-kx'"},
+        BadArgs{{"--rmat", "8", "-k1", "-k", "1", "-o", "DIR"},
+                "--rmat: M must be an integer from 0 to 2147483647, got '-k1'"},
         BadArgs{{"--rmat", "8", "8", "-k", "1", "-o", "DIR", "--permute=yes"},
                 "unknown option '--permute=yes'"}));
 
@@ -190,7 +195,10 @@ TEST(MakeInputArgs, AttachedValuesMeanWhatSeparateOnesDo) {
     for (const auto& spelled : spellings) {
         const RunResult r = make(spelled);
         ASSERT_EQ(r.status, 0) << spelled[0] << ": " << r.err;
-        const std::string dir = spelled[1].substr(spelled[1].find('/'));
+        std::string dir;  // the token naming the output directory, less any option before it
+        for (const std::string& token : spelled)
+            if (token.find(tmp.path()) != std::string::npos)
+                dir = token.substr(token.find(tmp.path()));
         for (int w = 0; w < 3; ++w) {
             const std::string part = "/part_" + std::to_string(w);
             EXPECT_EQ(read_file(dir + part), read_file(tmp / "plain" + part)) << spelled[0] << part;
