@@ -20,14 +20,10 @@
 
 namespace {
 
+using e2e::describe;
 using e2e::ProgramRun;
 using e2e::Store;
 namespace fs = std::filesystem;
-
-std::string describe(const ProgramRun& run) {
-    return "exit status " + std::to_string(run.status) + "\n--- stdout:\n" + run.out +
-           "--- stderr:\n" + run.err;
-}
 
 TEST(FileLayer, PartFileThatIsNoFileEndsTheJob) {
     const prtest::PartitionedGraph g =

@@ -20,6 +20,7 @@
 
 namespace {
 
+using e2e::describe;
 using e2e::ProgramRun;
 using e2e::RankLine;
 using e2e::Store;
@@ -27,11 +28,6 @@ using e2e::Store;
 int workers_from_environment() {
     const char* k = std::getenv("PAGERANK_E2E_WORKERS");
     return k ? std::atoi(k) : 1;
-}
-
-std::string describe(const ProgramRun& run) {
-    return "exit status " + std::to_string(run.status) + "\n--- stdout:\n" + run.out +
-           "--- stderr:\n" + run.err;
 }
 
 struct Report {

@@ -67,11 +67,6 @@ protected:
     }
 };
 
-std::string rootCause() {
-    const char* cause = hdfsGetLastExceptionRootCause();
-    return cause != nullptr ? cause : "";
-}
-
 const std::string kNoCrossing =
     " is a mount point, and a delete does not cross into another "
     "file system";

@@ -38,11 +38,6 @@ std::string listed(hdfsFS c, const std::string& path) {
     return names;
 }
 
-std::string rootCause() {
-    const char* cause = hdfsGetLastExceptionRootCause();
-    return cause != nullptr ? cause : "";
-}
-
 // The local directory's own entries, hidden ones included.
 std::string entriesOf(const std::string& dir) {
     std::vector<std::string> names;
