@@ -63,7 +63,8 @@ protected:
     void SetUp() override {
         NamespaceTest::SetUp();
         std::string why;
-        if (!privateMounts(&why)) GTEST_SKIP() << "no private mount namespace here: " << why;
+        if (!privateMounts(&why))
+            GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << why;
     }
 };
 
