@@ -12,62 +12,72 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "tests/e2e/job_runner.h"
 #include "tests/pagerank/test_graph.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
+using e2e::describe;
 using e2e::ProgramRun;
 using e2e::Store;
 namespace fs = std::filesystem;
 
-std::string describe(const ProgramRun& run) {
-    return "exit status " + std::to_string(run.status) + "\n--- stdout:\n" + run.out +
-           "--- stderr:\n" + run.err;
+// An input part file that is no file. A maker returns non-zero, with errno set, where the
+// kind cannot be made here.
+struct NotAFile {
+    const char* label;
+    int (*make)(const std::string& path);
+};
+
+// Opening it for reading would wait for a writer that never comes.
+int makeFifo(const std::string& path) { return mkfifo(path.c_str(), 0644); }
+
+// /dev/null's numbers: it would read as an empty part file.
+int makeCharacterDevice(const std::string& path) {
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3));
 }
 
-TEST(FileLayer, PartFileThatIsNoFileEndsTheJob) {
+class FileLayerInput : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(FileLayerInput, PartFileThatIsNoFileEndsTheJob) {
+    const NotAFile& k = GetParam();
     const prtest::PartitionedGraph g =
         prtest::partition(prtest::make_graph(prtest::shape(200, false, 0.0, 71)), 2, 72);
-    const struct {
-        const char* label;
-        std::function<int(const std::string&)> make;
-    } kinds[] = {
-        // Opening it for reading would wait for a writer that never comes.
-        {"FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644); }},
-        // /dev/null's numbers: it would read as an empty part file.
-        {"character device",
-         [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)); }},
-    };
-    for (const auto& k : kinds) {
-        SCOPED_TRACE(k.label);
-        Store store;
-        store.write_input(g);
-        const std::string part = store.root() + "/pagerank/input/part_0";
-        fs::remove(part);
-        if (k.make(part) != 0) {
-            std::printf("[  SKIPPED ] %s cannot be made here: %s\n", k.label, std::strerror(errno));
-            continue;
-        }
-        const ProgramRun run = store.run(2);
-        EXPECT_FALSE(run.timed_out) << describe(run);
-        EXPECT_NE(run.status, 0) << describe(run);
-        EXPECT_NE(run.err.find("/pagerank/input"), std::string::npos) << describe(run);
-        EXPECT_NE(run.err.find("part_0"), std::string::npos) << describe(run);
-        EXPECT_EQ(run.out.find("Dump Time"), std::string::npos) << describe(run);
+    Store store;
+    store.write_input(g);
+    const std::string part = store.root() + "/pagerank/input/part_0";
+    fs::remove(part);
+    if (k.make(part) != 0) {
+        const int why = errno;
+        GTEST_SKIP() << "SKIPPED: a " << k.label << " cannot be made here: " << std::strerror(why);
     }
+    const ProgramRun run = store.run(2);
+    EXPECT_FALSE(run.timed_out) << describe(run);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_NE(run.err.find("/pagerank/input"), std::string::npos) << describe(run);
+    EXPECT_NE(run.err.find("part_0"), std::string::npos) << describe(run);
+    EXPECT_EQ(run.out.find("Dump Time"), std::string::npos) << describe(run);
 }
+
+INSTANTIATE_TEST_SUITE_P(, FileLayerInput,
+                         ::testing::Values(NotAFile{"FIFO", makeFifo},
+                                           NotAFile{"character device", makeCharacterDevice}),
+                         [](const ::testing::TestParamInfo<NotAFile>& info) {
+                             return testsupport::case_name(info.param.label);
+                         });
 
 // A directory mounted below /pagerank/output: the master's delete refuses to cross into
 // it, so the job ends before anything there or beside it is deleted. The mount lives in a
 // private mount namespace of this test process, which the job's processes inherit.
 TEST(FileLayer, MountBelowTheOutputEndsTheJobAndDeletesNothing) {
     if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no private mount namespace here: " << std::strerror(errno);
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        const int why = errno;
+        GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << std::strerror(why);
+    }
     const prtest::PartitionedGraph g =
         prtest::partition(prtest::make_graph(prtest::shape(100, false, 0.0, 73)), 2, 74);
     Store store;

@@ -20,11 +20,9 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::string describe(const ProgramRun& run) {
+    return "exit status " + std::to_string(run.status) + "\n--- stdout:\n" + run.out +
+           "--- stderr:\n" + run.err;
 }
 
 namespace {

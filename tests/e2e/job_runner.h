@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/pagerank/test_graph.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace e2e {
@@ -17,6 +18,9 @@ struct ProgramRun {
     bool timed_out = false;  // mpiexec's own timeout ended the job: it hung
     std::string out, err;
 };
+
+// A run's exit status, standard output and standard error, for a failing check to show.
+std::string describe(const ProgramRun& run);
 
 // Runs a command (argv[0] a path) to its end, with standard output and error captured.
 ProgramRun run_command(const std::vector<std::string>& args);
@@ -57,8 +61,7 @@ bool rank_text_matches(const std::string& text, double value, double relative);
 
 std::vector<std::string> split_lines(const std::string& text);
 
-// The whole of a local file.
-std::string read_file(const std::string& path);
+using testsupport::read_file;
 
 // Whether the whole of `text` matches the POSIX extended expression `pattern`; `groups`
 // receives the parenthesised parts, the first at index 1.

@@ -1,7 +1,7 @@
 // The program `run` end to end under mpiexec: generated graphs against the sequential
 // reference (ranks, supersteps, message totals, counts), one graph on 1 and on 4 workers,
 // the exact report of a small job, and a malformed input line ending the whole job.
-// The worker count of the reference runs comes from PAGERANK_E2E_WORKERS.
+// The worker count of the reference and new-namespace runs comes from PAGERANK_E2E_WORKERS.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 
 namespace {
 
+using e2e::describe;
 using e2e::ProgramRun;
 using e2e::RankLine;
 using e2e::Store;
@@ -27,11 +28,6 @@ using e2e::Store;
 int workers_from_environment() {
     const char* k = std::getenv("PAGERANK_E2E_WORKERS");
     return k ? std::atoi(k) : 1;
-}
-
-std::string describe(const ProgramRun& run) {
-    return "exit status " + std::to_string(run.status) + "\n--- stdout:\n" + run.out +
-           "--- stderr:\n" + run.err;
 }
 
 struct Report {
@@ -347,32 +343,30 @@ TEST(MakeInput, EdgeListJobMatchesTheReference) {
 // namespace is created empty, which is said once, by the process that made it, before the
 // job refuses the missing input directory.
 TEST(NewNamespace, IsAnnouncedBeforeTheJobRefusesTheMissingInput) {
-    for (const int workers : {1, 4}) {
-        SCOPED_TRACE(std::to_string(workers) + " workers");
-        Store store;
-        std::filesystem::remove_all(store.root());
-        const ProgramRun run = store.run(workers);
-        EXPECT_NE(run.status, 0) << describe(run);
-        EXPECT_FALSE(run.timed_out) << "the other workers were left waiting";
-        const std::string made = std::filesystem::canonical(store.root()).string();
-        const std::string announced = "HDFS stand-in: namespace directory " + made +
-                                      " did not exist; created it, empty (named by "
-                                      "HDFS_LOCAL_ROOT)\n";
-        const size_t at = run.err.find(announced);
-        if (workers == 1) {
-            // The master alone: it makes the directory, then its check refuses. (A sanitizer
-            // build may add its report of what MPI left allocated.)
-            const std::string said = announced + "Input path \"/pagerank/input\" does not exist!\n";
-            EXPECT_EQ(run.err.substr(0, said.size()), said) << run.err;
-        } else {
-            // The first failing worker may take the others down before they speak, so only
-            // "never twice" holds for sure.
-            if (at != std::string::npos) {
-                EXPECT_EQ(run.err.find(announced, at + 1), std::string::npos) << run.err;
-            }
+    const int workers = workers_from_environment();
+    Store store;
+    std::filesystem::remove_all(store.root());
+    const ProgramRun run = store.run(workers);
+    EXPECT_NE(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.timed_out) << "the other workers were left waiting";
+    const std::string made = std::filesystem::canonical(store.root()).string();
+    const std::string announced = "HDFS stand-in: namespace directory " + made +
+                                  " did not exist; created it, empty (named by "
+                                  "HDFS_LOCAL_ROOT)\n";
+    const size_t at = run.err.find(announced);
+    if (workers == 1) {
+        // The master alone: it makes the directory, then its check refuses. (A sanitizer
+        // build may add its report of what MPI left allocated.)
+        const std::string said = announced + "Input path \"/pagerank/input\" does not exist!\n";
+        EXPECT_EQ(run.err.substr(0, said.size()), said) << run.err;
+    } else {
+        // The first failing worker may take the others down before they speak, so only
+        // "never twice" holds for sure.
+        if (at != std::string::npos) {
+            EXPECT_EQ(run.err.find(announced, at + 1), std::string::npos) << run.err;
         }
-        EXPECT_TRUE(store.output_files().empty());
     }
+    EXPECT_TRUE(store.output_files().empty());
 }
 
 struct BadInput {

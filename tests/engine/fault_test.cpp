@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -35,12 +36,7 @@ struct JobRun {
     std::string out, err;
 };
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testsupport::read_file;
 
 bool has_line(const std::string& text, const std::string& line) {
     std::istringstream in(text);

@@ -24,16 +24,12 @@
 #include "hdfs_faults.h"
 #include "runtime/workers.h"
 #include "tests/engine/test_app.h"
+#include "tests/support/read_file.h"
 #include "tests/support/shared_temp_dir.h"
 
 namespace enginetest {
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testsupport::read_file;
 
 inline std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;

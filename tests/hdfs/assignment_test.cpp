@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "upload_assignment_support.h"
 
@@ -158,10 +156,7 @@ TEST_F(AssignmentTest, ReportLinesAreOutBeforeTheProcessEnds) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::ifstream in(out_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "====== Rank 0 ======\n/in/a\n====== Rank 1 ======\n/in/b\n");
+    EXPECT_EQ(readLocal(out_path), "====== Rank 0 ======\n/in/a\n====== Rank 1 ======\n/in/b\n");
 }
 
 }  // namespace

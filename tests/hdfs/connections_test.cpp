@@ -32,10 +32,7 @@ public:
         std::fflush(stderr);
         dup2(saved_, 2);
         close(saved_);
-        std::ifstream in(file_);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return testsupport::read_file(file_);
     }
 
 private:

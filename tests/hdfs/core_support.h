@@ -14,7 +14,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
+
+// The root cause of this thread's last failure, "" when the library knows no more than errno.
+inline std::string rootCause() {
+    const char* cause = hdfsGetLastExceptionRootCause();
+    return cause != nullptr ? cause : "";
+}
 
 class NamespaceTest : public ::testing::Test {
 protected:
@@ -37,11 +44,6 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    static std::string readFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    static std::string readFile(const std::string& path) { return testsupport::read_file(path); }
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
 };

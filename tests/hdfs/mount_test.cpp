@@ -63,14 +63,10 @@ protected:
     void SetUp() override {
         NamespaceTest::SetUp();
         std::string why;
-        if (!privateMounts(&why)) GTEST_SKIP() << "no private mount namespace here: " << why;
+        if (!privateMounts(&why))
+            GTEST_SKIP() << "SKIPPED: no private mount namespace here: " << why;
     }
 };
-
-std::string rootCause() {
-    const char* cause = hdfsGetLastExceptionRootCause();
-    return cause != nullptr ? cause : "";
-}
 
 const std::string kNoCrossing =
     " is a mount point, and a delete does not cross into another "

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 
 #include "core_support.h"
 #include "stand_in_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -36,11 +38,6 @@ std::string listed(hdfsFS c, const std::string& path) {
     for (int i = 0; i < n; ++i) names += std::string(infos[i].mName) + " ";
     hdfsFreeFileInfo(infos, n);
     return names;
-}
-
-std::string rootCause() {
-    const char* cause = hdfsGetLastExceptionRootCause();
-    return cause != nullptr ? cause : "";
 }
 
 // The local directory's own entries, hidden ones included.
@@ -70,48 +67,63 @@ protected:
     }
 };
 
-// Each kind of entry that is not a file, named like a part file beside a real one.
-TEST_F(StandInFilesTest, OnlyRegularFilesAndDirectoriesAreFiles) {
-    struct Kind {
-        const char* label;
-        std::function<bool(const std::string&)> make;  // false: not possible here
-    };
-    const Kind kinds[] = {
-        {"FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }},
-        // /dev/null's numbers: a file that reads as empty where it is not refused.
-        {"character device",
-         [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
-        {"socket",
-         [](const std::string& p) {
-             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un addr = {};
-             addr.sun_family = AF_UNIX;
-             if (p.size() >= sizeof addr.sun_path) return false;
-             std::strcpy(addr.sun_path, p.c_str());
-             const bool ok = bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-             close(s);
-             return ok;
-         }},
-    };
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.label);
-        fs::remove_all(root);
-        writeFile(local("/in/part_1"), "1\n");
-        if (!k.make(local("/in/part_0"))) {
-            std::printf("[  SKIPPED ] %s: cannot be made here (%s)\n", k.label,
-                        std::strerror(errno));
-            continue;
-        }
-        EXPECT_EQ(readAll(c, "/in/part_0"), kNull);
-        EXPECT_EQ(rootCause(), "/in/part_0 is neither a file nor a directory");
-        EXPECT_EQ(listed(c, "/in"), "/in/part_1 ");
-        EXPECT_EQ(listed(c, "/in/part_0"), kNull);
-        EXPECT_EQ(writeAll(c, "/in/part_0", "x"), kNull);
-        EXPECT_FALSE(fs::is_regular_file(local("/in/part_0"))) << "it stays what it was";
-        EXPECT_EQ(entriesOf(local("/in")), "part_0 part_1 ") << "no temporary left behind";
-        EXPECT_EQ(hdfsDelete(c, "/in", 1), 0) << "it can be deleted";
-    }
+// Each kind of entry that is not a file, named like a part file beside a real one. A
+// maker returns false, with errno set, where the kind cannot be made here.
+bool makeFifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
+
+// /dev/null's numbers: a file that reads as empty where it is not refused.
+bool makeCharacterDevice(const std::string& path) {
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
+
+bool makeSocket(const std::string& path) {
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::strcpy(addr.sun_path, path.c_str());
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool ok = bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const int why = errno;
+    close(s);
+    errno = why;
+    return ok;
+}
+
+struct NotAFile {
+    const char* label;
+    bool (*make)(const std::string& path);
+};
+
+class StandInNotAFileTest : public StandInFilesTest,
+                            public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(StandInNotAFileTest, IsNotReadListedOrWritten) {
+    const NotAFile& k = GetParam();
+    writeFile(local("/in/part_1"), "1\n");
+    if (!k.make(local("/in/part_0"))) {
+        const int why = errno;
+        GTEST_SKIP() << "SKIPPED: a " << k.label << " cannot be made here: " << std::strerror(why);
+    }
+    EXPECT_EQ(readAll(c, "/in/part_0"), kNull);
+    EXPECT_EQ(rootCause(), "/in/part_0 is neither a file nor a directory");
+    EXPECT_EQ(listed(c, "/in"), "/in/part_1 ");
+    EXPECT_EQ(listed(c, "/in/part_0"), kNull);
+    EXPECT_EQ(writeAll(c, "/in/part_0", "x"), kNull);
+    EXPECT_FALSE(fs::is_regular_file(local("/in/part_0"))) << "it stays what it was";
+    EXPECT_EQ(entriesOf(local("/in")), "part_0 part_1 ") << "no temporary left behind";
+    EXPECT_EQ(hdfsDelete(c, "/in", 1), 0) << "it can be deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(, StandInNotAFileTest,
+                         ::testing::Values(NotAFile{"FIFO", makeFifo},
+                                           NotAFile{"character device", makeCharacterDevice},
+                                           NotAFile{"socket", makeSocket}),
+                         [](const ::testing::TestParamInfo<NotAFile>& info) {
+                             return testsupport::case_name(info.param.label);
+                         });
 
 // A hard link planted under the name of a file about to be written shares its inode with
 // a file outside the namespace; the create replaces the name instead of writing into it.

@@ -19,6 +19,7 @@
 #include "runtime/run_state.h"
 #include "tests/pagerank/reference_pagerank.h"
 #include "tests/pagerank/test_graph.h"
+#include "tests/support/read_file.h"
 #include "tests/support/shared_temp_dir.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,12 +45,7 @@ private:
 
 testing::Environment* const kStore = testing::AddGlobalTestEnvironment(new StoreEnvironment);
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::read_file;
 
 // Runs one job over g as the program sets it up, and hands the worker to `inspect` before
 // it is destroyed.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace tooltest {
@@ -31,7 +32,7 @@ constexpr int kNoTerminal = -2;
 RunResult run_on_terminal(const std::string& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {});
 
-std::string read_file(const std::string& path);
+using testsupport::read_file;
 void write_file(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
 // Names of the entries of dir, sorted; empty when dir does not exist.
