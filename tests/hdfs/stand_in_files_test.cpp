@@ -29,17 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names a listing gives, or "NULL".
-std::string listed(hdfsFS c, const std::string& path) {
-    int n = 0;
-    hdfsFileInfo* infos = hdfsListDirectory(c, path.c_str(), &n);
-    if (infos == nullptr) return kNull;
-    std::string names;
-    for (int i = 0; i < n; ++i) names += std::string(infos[i].mName) + " ";
-    hdfsFreeFileInfo(infos, n);
-    return names;
-}
-
 // The local directory's own entries, hidden ones included.
 std::string entriesOf(const std::string& dir) {
     std::vector<std::string> names;

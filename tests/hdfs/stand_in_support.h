@@ -33,3 +33,14 @@ inline std::string writeAll(hdfsFS fs, const std::string& path, const std::strin
     hdfsCloseFile(fs, f);
     return n == static_cast<tSize>(text.size()) && flushed == 0 ? "0" : "write error";
 }
+
+// The names a listing gives, or "NULL".
+inline std::string listed(hdfsFS fs, const std::string& path) {
+    int n = 0;
+    hdfsFileInfo* infos = hdfsListDirectory(fs, path.c_str(), &n);
+    if (infos == nullptr) return kNull;
+    std::string names;
+    for (int i = 0; i < n; ++i) names += std::string(infos[i].mName) + " ";
+    hdfsFreeFileInfo(infos, n);
+    return names;
+}

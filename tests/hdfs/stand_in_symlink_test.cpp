@@ -50,17 +50,6 @@ struct LinkCase {
 
 std::string num(int rc) { return std::to_string(rc); }
 
-// The names a listing gives, or "NULL".
-std::string listed(hdfsFS fs, const std::string& path) {
-    int n = 0;
-    hdfsFileInfo* infos = hdfsListDirectory(fs, path.c_str(), &n);
-    if (infos == nullptr) return kNull;
-    std::string names;
-    for (int i = 0; i < n; ++i) names += std::string(infos[i].mName) + " ";
-    hdfsFreeFileInfo(infos, n);
-    return names;
-}
-
 class StandInSymlinkTest : public NamespaceTest, public ::testing::WithParamInterface<bool> {
 protected:
     // Inside: ns/dir/file "abc", and links ns/outdir -> evil/, ns/outfile -> outside,
